@@ -1,0 +1,44 @@
+// Child launch: same executable, same handles, same environment and directory.
+#include "child/child_launch.h"
+
+#include "child/cleanup.h"
+#include "child/command_line.h"
+#include "core/failure.h"
+
+std::atomic<HANDLE> g_child_handle{nullptr};
+
+uint32_t launch_child() {
+  const wchar_t* module_path = get_module_path();
+  STARTUPINFOW startup{};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.cb = sizeof startup;
+  build_child_command_line();
+
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(module_path, g_child_command_line,
+                      /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
+                      /*bInheritHandles=*/TRUE, NORMAL_PRIORITY_CLASS,
+                      /*lpEnvironment=*/nullptr, /*lpCurrentDirectory=*/nullptr, &startup, &child)) {
+    fail_launch_child(GetLastError());
+  }
+  CloseHandle(child.hThread);
+
+  // The handler gets its own handle, so neither thread can close the other's.
+  HANDLE for_handler = nullptr;
+  DuplicateHandle(GetCurrentProcess(), child.hProcess, GetCurrentProcess(), &for_handler,
+                  /*dwDesiredAccess=*/0, /*bInheritHandle=*/FALSE, DUPLICATE_SAME_ACCESS);
+  g_child_handle.store(for_handler);
+
+  uint32_t exit_code = 0;
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code;
+  exit_code = GetExitCodeProcess(child.hProcess, &code) ? code : 1;
+  CloseHandle(child.hProcess);
+  if (HANDLE unused = g_child_handle.exchange(nullptr)) CloseHandle(unused);
+
+  cleanup();
+  return exit_code;
+}

@@ -1,0 +1,15 @@
+// The child's command line: the parent's arguments, argument 0 replaced by the module
+// path, each one quoted so that CommandLineToArgvW gives it back unchanged.
+#pragma once
+#include <cstddef>
+
+inline constexpr size_t kCommandLineCapacity = 32768;
+
+extern wchar_t g_child_command_line[kCommandLineCapacity];
+
+// Our executable as the system reports it for the running module; filled on first use.
+const wchar_t* get_module_path();
+// Appends `argument` to the command line in `line` (a buffer of `capacity`), quoted where
+// needed; `length` is the text's current length and is advanced.
+void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, const wchar_t* argument);
+void build_child_command_line();

@@ -1,0 +1,50 @@
+// Environment operations shared by the role decision and the spec expansion.
+#include "core/environment.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+#include "core/failure.h"
+
+namespace {
+
+constexpr size_t kNameCapacity = 40;
+constexpr DWORD kValueCapacity = 32768;
+
+}  // namespace
+
+void widen_bytes(wchar_t* output, const char* text, size_t capacity) {
+  size_t length = 0;
+  output[0] = L'\0';
+  for (; *text; ++text) {
+    const char one_byte[2] = {*text, '\0'};
+    wchar_t wide[2] = {};
+    if (mbstowcs(wide, one_byte, 2) != 1) terminate_abnormally();
+    if (length + 2 > capacity) terminate_abnormally();
+    output[length++] = wide[0];
+    output[length] = L'\0';
+  }
+}
+
+wchar_t* get_environment_value(const char* name) {
+  wchar_t wide_name[kNameCapacity];
+  widen_bytes(wide_name, name, kNameCapacity);
+  static wchar_t value[kValueCapacity];
+  DWORD length = GetEnvironmentVariableW(wide_name, value, kValueCapacity);
+  if (length == 0 || length >= kValueCapacity) return nullptr;
+  return _wcsdup(value);
+}
+
+bool set_environment_value(const char* name, const wchar_t* value) {
+  wchar_t wide_name[kNameCapacity];
+  widen_bytes(wide_name, name, kNameCapacity);
+  return SetEnvironmentVariableW(wide_name, value) != 0;
+}
+
+void unset_environment_value(const char* name) {
+  wchar_t wide_name[kNameCapacity];
+  widen_bytes(wide_name, name, kNameCapacity);
+  SetEnvironmentVariableW(wide_name, nullptr);
+}

@@ -1,0 +1,19 @@
+// The only ways the launcher ends on failure: one line of text (or none), then the exit.
+#pragma once
+#include <cstdint>
+
+[[noreturn]] void terminate_abnormally();
+[[noreturn]] void fail_with_message(const char* message);
+void report_system_error(const char* message, uint32_t code);
+[[noreturn]] void fail_with_system_error(const char* message, uint32_t code);
+[[noreturn]] void fail_open_for_writing(const wchar_t* entry_path);
+[[noreturn]] void fail_spec_expansion(const wchar_t* spec);
+
+[[noreturn]] void fail_decode_attached_data();
+[[noreturn]] void fail_find_attached_data_header();
+[[noreturn]] void fail_allocate_memory();
+[[noreturn]] void fail_unpack_file();
+[[noreturn]] void fail_launch_child(uint32_t code);
+[[noreturn]] void fail_load_main_library(uint32_t code);
+[[noreturn]] void fail_find_entry_point();
+[[noreturn]] void fail_register_control_handler();

@@ -1,0 +1,198 @@
+// Spec scanning and the thirteen keys. Per-run values are cached in the environment so
+// that a child, inheriting it, expands the spec to exactly its parent's text.
+#include "paths/spec_expansion.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "core/build_settings.h"
+#include "core/environment.h"
+#include "core/failure.h"
+#include "core/process_state.h"
+#include "paths/bounded_text.h"
+#include "paths/random_string.h"
+
+namespace {
+
+constexpr size_t kKeyCapacity = 1024;
+
+int64_t system_time_100ns() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<int64_t>((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+void remove_trailing_backslashes(wchar_t* output) {
+  size_t length = wcslen(output);
+  while (length > 0 && output[length - 1] == L'\\') output[--length] = L'\0';
+}
+
+// The temporary folder; unlike the other folders its query has no failure of its own,
+// so a failed or over-long answer is turned into one here: a target directory must
+// never silently start at the root of the current drive.
+bool append_temp_folder(wchar_t* output, size_t capacity) {
+  size_t length = wcslen(output);
+  DWORD room = static_cast<DWORD>(capacity - length);
+  DWORD written = GetTempPathW(room, output + length);
+  if (written == 0 || written >= room) {
+    output[length] = L'\0';
+    return false;
+  }
+  return true;
+}
+
+void append_program(wchar_t* output, size_t capacity) {
+  if (g_argument_count < 1 || g_argument_vector == nullptr || g_argument_vector[0] == nullptr) {
+    terminate_abnormally();
+  }
+  append_bounded(output, g_argument_vector[0], capacity);
+}
+
+void append_parent_id(wchar_t* output, size_t capacity) {
+  if (const wchar_t* value = get_environment_value(kParentVariable)) {
+    for (const wchar_t* c = value; *c; ++c) {
+      if (!iswctype(*c, _DIGIT)) terminate_abnormally();
+    }
+    append_bounded(output, value, capacity);
+    return;
+  }
+  char digits[128];
+  snprintf(digits, sizeof digits, "%ld", static_cast<long>(GetCurrentProcessId()));
+  wchar_t wide[128];
+  widen_bytes(wide, digits, 128);
+  append_bounded(output, wide, capacity);
+}
+
+void append_cached_or_new(wchar_t* output, size_t capacity, const char* variable, const wchar_t* fresh) {
+  set_environment_value(variable, fresh);
+  append_bounded(output, fresh, capacity);
+}
+
+void append_time_microseconds(wchar_t* output, size_t capacity) {
+  if (const wchar_t* value = get_environment_value(kTimeMicrosecondsVariable)) {
+    append_bounded(output, value, capacity);
+    return;
+  }
+  long microseconds = static_cast<long>((system_time_100ns() / 10) % 1000000);
+  wchar_t text[32];
+  swprintf(text, 32, L"%06ld", microseconds);
+  append_cached_or_new(output, capacity, kTimeMicrosecondsVariable, text);
+}
+
+void append_time(wchar_t* output, size_t capacity) {
+  if (const wchar_t* value = get_environment_value(kStartVariable)) {
+    append_bounded(output, value, capacity);
+    return;
+  }
+  wchar_t text[32];
+  swprintf(text, 32, L"%lld", static_cast<long long>(system_time_100ns()));
+  append_cached_or_new(output, capacity, kStartVariable, text);
+}
+
+void append_random(wchar_t* output, size_t capacity) {
+  if (const wchar_t* value = get_environment_value(kRandomVariable)) {
+    append_bounded(output, value, capacity);
+    return;
+  }
+  wchar_t text[kRandomStringLength + 1];
+  make_random_string(text);
+  append_cached_or_new(output, capacity, kRandomVariable, text);
+}
+
+// {PROGRAM_BASE} and {PROGRAM_DIR} start from a nested expansion of {PROGRAM} at the end
+// of the output, then trim only what that expansion appended.
+bool append_program_part(wchar_t* output, size_t capacity, bool base_name) {
+  size_t start = wcslen(output);
+  wchar_t* appended = output + start;
+  if (!expand_spec(appended, L"{PROGRAM}", capacity - start)) return false;
+  size_t length = wcslen(appended);
+  if (base_name) {
+    if (length >= 4 && _wcsicmp(appended + length - 4, L".exe") == 0) appended[length - 4] = L'\0';
+  } else if (wchar_t* last_backslash = wcsrchr(appended, L'\\')) {
+    *last_backslash = L'\0';
+  }
+  return true;
+}
+
+bool expand_key(wchar_t* output, const wchar_t* key, size_t capacity) {
+  auto is = [key](const wchar_t* name) { return _wcsicmp(key, name) == 0; };
+  if (is(L"TEMP")) {
+    if (!append_temp_folder(output, capacity)) return false;
+    remove_trailing_backslashes(output);
+  } else if (is(L"HOME") || is(L"CACHE_DIR")) {
+    if (!append_known_folder(output, is(L"HOME") ? CSIDL_PROFILE : CSIDL_LOCAL_APPDATA, capacity)) return false;
+    remove_trailing_backslashes(output);
+  } else if (is(L"PROGRAM")) {
+    append_program(output, capacity);
+  } else if (is(L"PROGRAM_BASE") || is(L"PROGRAM_DIR")) {
+    return append_program_part(output, capacity, is(L"PROGRAM_BASE"));
+  } else if (is(L"PID")) {
+    append_parent_id(output, capacity);
+  } else if (is(L"VERSION")) {
+    append_bounded(output, korvel_version, capacity);
+  } else if (is(L"FILE_VERSION")) {
+    append_bounded(output, korvel_file_version, capacity);
+  } else if (is(L"PRODUCT_VERSION")) {
+    append_bounded(output, korvel_product_version, capacity);
+  } else if (is(L"RANDOM")) {
+    append_random(output, capacity);
+  } else if (is(L"TIME_US")) {
+    append_time_microseconds(output, capacity);
+  } else if (is(L"TIME")) {
+    append_time(output, capacity);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool append_known_folder(wchar_t* output, int folder, size_t capacity) {
+  wchar_t path[MAX_PATH + 1];
+  if (SHGetFolderPathW(/*hwnd=*/nullptr, folder, /*hToken=*/nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    return false;
+  }
+  append_bounded(output, path, capacity);
+  return true;
+}
+
+bool expand_spec(wchar_t* output, const wchar_t* spec, size_t capacity) {
+  output[0] = L'\0';
+  size_t length = 0;
+  bool in_placeholder = false;
+  wchar_t key[kKeyCapacity];
+  size_t key_length = 0;
+  bool key_too_long = false;
+  for (const wchar_t* c = spec; *c; ++c) {
+    if (*c == L'{') {
+      in_placeholder = true;  // a second '{' starts the placeholder anew
+      key_length = 0;
+      key_too_long = false;
+    } else if (*c == L'}') {
+      // A '}' with no placeholder open has no meaning: the spec is malformed.
+      if (!in_placeholder) return false;
+      in_placeholder = false;
+      key[key_length] = L'\0';
+      if (key_too_long || !expand_key(output, key, capacity)) return false;
+      length = wcslen(output);
+    } else if (in_placeholder) {
+      // Names that cannot fit are no known key; remember that instead of overflowing.
+      if (key_length + 1 < kKeyCapacity) {
+        key[key_length++] = *c;
+      } else {
+        key_too_long = true;
+      }
+    } else {
+      if (capacity - length <= 1) return false;
+      output[length++] = *c;
+      output[length] = L'\0';
+    }
+  }
+  output[length] = L'\0';
+  return true;
+}

@@ -1,0 +1,76 @@
+// The entry loop: name, path, size, directories, file, content in 32 KiB pieces.
+#include "payload/entry_loop.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/failure.h"
+#include "paths/bounded_text.h"
+#include "payload/directories.h"
+#include "payload/stream_reader.h"
+
+wchar_t g_main_library_path[kPathCapacity] = {};
+
+namespace {
+
+wchar_t g_entry_name[kEntryNameCapacity];
+wchar_t g_entry_path[kPathCapacity];
+unsigned char g_copy_buffer[kEntryPieceSize];
+
+// False at the end marker. A name longer than the buffer ends the process.
+bool read_entry_name() {
+  size_t length = 0;
+  for (;;) {
+    uint16_t unit;
+    read_exactly(&unit, sizeof unit);
+    if (length == kEntryNameCapacity) terminate_abnormally();
+    g_entry_name[length] = static_cast<wchar_t>(unit);
+    if (unit == 0) return length > 0;
+    ++length;
+  }
+}
+
+void build_entry_path() {
+  copy_bounded(g_entry_path, g_target_directory, kPathCapacity);
+  append_bounded(g_entry_path, L"\\", kPathCapacity);
+  append_bounded(g_entry_path, g_entry_name, kPathCapacity);
+}
+
+void write_entry_content(HANDLE file, uint64_t size) {
+  while (size > 0) {
+    DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
+    read_exactly(g_copy_buffer, piece);
+    DWORD written = 0;
+    if (!WriteFile(file, g_copy_buffer, piece, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
+    // A short write would leave a truncated file behind a successful run.
+    if (written != piece) {
+      SetLastError(ERROR_WRITE_FAULT);
+      fail_unpack_file();
+    }
+    size -= piece;
+  }
+}
+
+}  // namespace
+
+bool run_entry_loop(bool stop_at_main_library) {
+  while (read_entry_name()) {
+    build_entry_path();
+    if (g_main_library_path[0] == L'\0') {
+      copy_bounded(g_main_library_path, g_entry_path, kPathCapacity);
+      if (stop_at_main_library) return true;
+    }
+    uint64_t size;
+    read_exactly(&size, sizeof size);
+    create_parent_directories(g_entry_path);
+    HANDLE file = CreateFileW(g_entry_path, GENERIC_WRITE, FILE_SHARE_WRITE,
+                              /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+                              /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+    if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);
+    write_entry_content(file, size);
+    CloseHandle(file);
+  }
+  if (!stop_at_main_library) close_stream_reader();
+  return false;
+}

@@ -1,0 +1,16 @@
+// Reading payload entries and writing them as files below the target directory.
+#pragma once
+#include <cstddef>
+
+#include "core/process_state.h"
+
+inline constexpr size_t kEntryNameCapacity = 1024;
+inline constexpr size_t kEntryPieceSize = 32768;
+
+// The first entry's full path: the main library. Empty until the first entry is read.
+extern wchar_t g_main_library_path[kPathCapacity];
+
+// Parent: writes every entry, closes the reader at the end marker, returns false.
+// Child (stop_at_main_library): returns true as soon as the main library path is known,
+// having read nothing but its name; false if the stream holds no entry at all.
+bool run_entry_loop(bool stop_at_main_library);
