@@ -1,0 +1,126 @@
+// Entry name rules: what Windows accepts as a file name and what the launcher can unpack.
+#include "entry_names.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#include <map>
+
+#include "failure.h"
+#include "utf16.h"
+
+namespace {
+
+std::vector<std::string_view> split_components(std::string_view path) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    components.push_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return components;
+}
+
+bool is_forbidden_unit(char16_t unit) {
+  return unit < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(unit) != std::u16string_view::npos;
+}
+
+char16_t ascii_upper(char16_t unit) { return unit >= u'a' && unit <= u'z' ? unit - u'a' + u'A' : unit; }
+
+// The device that `component` names, or an empty string. Windows maps a component to a device
+// when the part before the first dot, without trailing spaces, is a device name in any case;
+// the superscript digits count as digits for COM and LPT.
+std::string reserved_device(std::u16string_view component) {
+  std::u16string_view base = component.substr(0, component.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  std::u16string upper;
+  for (char16_t unit : base) upper += ascii_upper(unit);
+  for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
+    if (upper == device) return std::string(upper.begin(), upper.end());
+  }
+  if (upper.size() == 4 && (upper.compare(0, 3, u"COM") == 0 || upper.compare(0, 3, u"LPT") == 0)) {
+    const char16_t digit = upper[3];
+    if (digit >= u'0' && digit <= u'9') return std::string(upper.begin(), upper.end());
+    const char* superscript = digit == 0xB9 ? "\u00B9" : digit == 0xB2 ? "\u00B2" : digit == 0xB3 ? "\u00B3" : nullptr;
+    if (superscript) return std::string(upper.begin(), upper.begin() + 3) + superscript;
+  }
+  return {};
+}
+
+locale_t case_folding_locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+std::string join_components(const std::vector<std::string_view>& components, size_t count) {
+  std::string joined;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) joined += '/';
+    joined.append(components[i]);
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::u16string entry_name_for(std::string_view relative_path) {
+  if (!utf8_to_utf16(relative_path)) fail_name_not_utf8(relative_path);
+  std::u16string name;
+  for (std::string_view component : split_components(relative_path)) {
+    if (component == "." || component == "..") fail_name_dot_component(relative_path);
+    const std::u16string units = *utf8_to_utf16(component);
+    for (char16_t unit : units) {
+      if (is_forbidden_unit(unit)) fail_name_forbidden_character(relative_path, unit);
+    }
+    if (units.empty()) fail_name_dot_component(relative_path);
+    if (units.back() == u' ' || units.back() == u'.') fail_name_trailing_space_or_dot(relative_path);
+    const std::string device = reserved_device(units);
+    if (!device.empty()) fail_name_reserved_device(relative_path, device);
+    if (!name.empty()) name += u'\\';
+    name += units;
+  }
+  if (name.size() > kMaxEntryNameUnits) fail_name_too_long(relative_path, name.size(), kMaxEntryNameUnits);
+  return name;
+}
+
+std::u16string fold_letter_case(std::u16string_view name) {
+  const locale_t locale = case_folding_locale();
+  std::u16string folded;
+  folded.reserve(name.size());
+  for (char16_t unit : name) {
+    // Surrogate halves stay as they are: Windows' upcase table maps single units only.
+    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    if (surrogate) {
+      folded += unit;
+    } else if (locale != static_cast<locale_t>(0)) {
+      const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
+      folded += upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+    } else {
+      folded += ascii_upper(unit);
+    }
+  }
+  return folded;
+}
+
+void check_case_collisions(const std::vector<std::string>& relative_paths) {
+  struct Seen {
+    bool is_folder;
+    std::string path;
+  };
+  std::map<std::u16string, Seen> seen;
+  for (const std::string& path : relative_paths) {
+    const std::vector<std::string_view> components = split_components(path);
+    for (size_t count = 1; count <= components.size(); ++count) {
+      const bool is_folder = count < components.size();
+      const std::string prefix = join_components(components, count);
+      const std::u16string key = fold_letter_case(*utf8_to_utf16(prefix));
+      const auto [it, inserted] = seen.try_emplace(key, Seen{is_folder, prefix});
+      if (inserted || (is_folder && it->second.is_folder)) continue;
+      if (!is_folder && !it->second.is_folder) fail_names_differ_in_case(it->second.path, prefix);
+      if (is_folder) fail_name_matches_folder(it->second.path, prefix);
+      fail_name_matches_folder(prefix, it->second.path);
+    }
+  }
+}

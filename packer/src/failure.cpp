@@ -1,0 +1,175 @@
+// Message texts and exit codes of every failure of korvel-pack.
+#include "failure.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "utf16.h"
+
+namespace {
+
+[[noreturn]] void fail(int exit_code, std::string message) {
+  throw PackFailure{exit_code, std::move(message)};
+}
+
+[[noreturn]] void fail_usage(std::string message) {
+  fail(kExitUsage, std::move(message) + " (see --help)");
+}
+
+std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
+
+}  // namespace
+
+std::string internal_error_message(std::string_view what) {
+  return "internal error: " + std::string(what);
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const size_t length = c >= 0x80 ? utf8_sequence_length(text, i) : 0;
+    if (length > 0) {
+      shown.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    shown += escaped;
+    ++i;
+  }
+  return shown;
+}
+
+void fail_unknown_option(std::string_view argument) {
+  fail_usage("unknown option " + quoted(argument));
+}
+void fail_missing_value(std::string_view option) {
+  fail_usage("option " + std::string(option) + " needs a value");
+}
+void fail_repeated_option(std::string_view option) {
+  fail_usage("option " + std::string(option) + " is given more than once");
+}
+void fail_missing_option(std::string_view option) {
+  fail_usage("option " + std::string(option) + " is required");
+}
+void fail_empty_value(std::string_view option) {
+  fail_usage("option " + std::string(option) + " needs a non-empty value");
+}
+void fail_value_not_utf8(std::string_view option) {
+  fail_usage("the value of " + std::string(option) + " is not valid UTF-8");
+}
+void fail_bad_number(std::string_view option, std::string_view value, int minimum, int maximum) {
+  fail_usage("option " + std::string(option) + " takes a whole number from " + std::to_string(minimum) +
+             " to " + std::to_string(maximum) + ", not " + quoted(value));
+}
+void fail_both_outputs() { fail_usage("give either --output or --block-output, not both"); }
+void fail_no_output() { fail_usage("one of --output or --block-output is required"); }
+void fail_link_option_without_link(std::string_view option) {
+  fail_usage("option " + std::string(option) + " only applies when linking with --output");
+}
+void fail_kit_not_given() {
+  fail_usage("no kit folder: give --kit DIR (this korvel-pack was built without a default kit)");
+}
+
+void fail_input_folder_missing(std::string_view folder) {
+  fail(kExitBadInput, "input folder " + quoted(folder) + " does not exist");
+}
+void fail_input_not_a_folder(std::string_view folder) {
+  fail(kExitBadInput, "input " + quoted(folder) + " is not a folder");
+}
+void fail_folder_unreadable(std::string_view folder, int error) {
+  fail(kExitBadInput, "couldn't read folder " + quoted(folder) + ": " + std::strerror(error));
+}
+void fail_main_library_not_direct(std::string_view name) {
+  fail(kExitBadInput, "main library " + quoted(name) + " must lie directly in the input folder");
+}
+void fail_main_library_not_found(std::string_view name) {
+  fail(kExitBadInput, "main library " + quoted(name) + " not found in the input folder");
+}
+void fail_main_library_not_a_file(std::string_view name) {
+  fail(kExitBadInput, "main library " + quoted(name) + " is not a regular file");
+}
+void fail_unsupported_file_type(std::string_view name) {
+  fail(kExitBadInput, quoted(name) + " is not a regular file, a folder or a link to a regular file");
+}
+void fail_link_to_folder(std::string_view name) {
+  fail(kExitBadInput, quoted(name) + " is a link to a folder; links to folders are not followed");
+}
+void fail_dangling_link(std::string_view name) {
+  fail(kExitBadInput, quoted(name) + " is a link to nothing");
+}
+void fail_file_unreadable(std::string_view name, int error) {
+  fail(kExitBadInput, "couldn't read " + quoted(name) + ": " + std::strerror(error));
+}
+void fail_file_changed(std::string_view name) {
+  fail(kExitBadInput, quoted(name) + " changed size while it was being packed");
+}
+
+void fail_name_not_utf8(std::string_view name) {
+  fail(kExitBadInput, "name " + quoted(name) + " is not valid UTF-8");
+}
+void fail_name_too_long(std::string_view name, size_t units, size_t limit) {
+  fail(kExitBadInput, "name " + quoted(name) + " is " + std::to_string(units) +
+                          " UTF-16 units long; the launcher takes at most " + std::to_string(limit));
+}
+void fail_name_dot_component(std::string_view name) {
+  fail(kExitBadInput, "name " + quoted(name) + " has a '.' or '..' component");
+}
+void fail_name_forbidden_character(std::string_view name, char16_t unit) {
+  char shown[32];
+  if (unit < 0x20) std::snprintf(shown, sizeof shown, "control character 0x%02X", unsigned{unit});
+  else std::snprintf(shown, sizeof shown, "'%c'", static_cast<char>(unit));
+  fail(kExitBadInput, "name " + quoted(name) + " contains " + shown + ", which Windows does not allow in names");
+}
+void fail_name_trailing_space_or_dot(std::string_view name) {
+  fail(kExitBadInput, "name " + quoted(name) + " has a component ending in a space or a dot, which Windows drops");
+}
+void fail_name_reserved_device(std::string_view name, std::string_view device) {
+  fail(kExitBadInput, "name " + quoted(name) + " uses the reserved Windows device name " + quoted(device));
+}
+void fail_names_differ_in_case(std::string_view first, std::string_view second) {
+  fail(kExitBadInput, "names " + quoted(first) + " and " + quoted(second) +
+                          " differ only in letter case, so they are one file on Windows");
+}
+void fail_name_matches_folder(std::string_view file, std::string_view folder) {
+  fail(kExitBadInput, "name " + quoted(file) + " and the folder " + quoted(folder) +
+                          " differ only in letter case, so they are one path on Windows");
+}
+
+void fail_write(std::string_view path, int error) {
+  fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + std::strerror(error));
+}
+void fail_rename(std::string_view from, std::string_view to, int error) {
+  fail(kExitBadInput, "couldn't rename " + quoted(from) + " to " + quoted(to) + ": " + std::strerror(error));
+}
+void fail_temporary_folder(std::string_view pattern, int error) {
+  fail(kExitBadInput, "couldn't create a temporary folder " + quoted(pattern) + ": " + std::strerror(error));
+}
+void fail_kit_file_missing(std::string_view path) {
+  fail(kExitBadInput, "kit file " + quoted(path) + " not found");
+}
+void fail_compiler_not_found(std::string_view compiler) {
+  fail(kExitBadInput, "compiler " + quoted(compiler) + " not found (set KORVEL_MINGW_CXX to its path)");
+}
+void fail_compiler_start(std::string_view compiler, int error) {
+  fail(kExitBadInput, "couldn't start the compiler " + quoted(compiler) + ": " + std::strerror(error));
+}
+void fail_compiler_exit_status(std::string_view compiler, int status) {
+  fail(kExitBadInput, "linking failed: " + quoted(compiler) + " exited with status " + std::to_string(status));
+}
+void fail_compiler_signal(std::string_view compiler, int signal_number) {
+  fail(kExitBadInput, "linking failed: " + quoted(compiler) + " was killed by signal " + std::to_string(signal_number));
+}
+void fail_compression(std::string_view zstd_error) {
+  fail(kExitBadInput, "compression failed: " + std::string(zstd_error));
+}
+void fail_zstd_without_threads() {
+  fail(kExitBadInput, "the zstd library has no multithreading support, which korvel-pack needs for reproducible output");
+}

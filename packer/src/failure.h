@@ -1,0 +1,71 @@
+// Every way korvel-pack gives up: one operation per failure, each with its exact message and exit code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitBadInput = 1;
+inline constexpr int kExitUsage = 2;
+
+// Thrown by the fail_* operations below and caught only by run_korvel_pack, which prints
+// "korvel-pack: <message>" on stderr and exits with exit_code. Pending outputs and temporary
+// folders are removed by their destructors while it travels.
+struct PackFailure {
+  int exit_code;
+  std::string message;
+};
+
+// The message for an exception that no fail_* operation raised.
+std::string internal_error_message(std::string_view what);
+
+// Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
+std::string printable(std::string_view text);
+
+// Usage errors (exit code 2).
+[[noreturn]] void fail_unknown_option(std::string_view argument);
+[[noreturn]] void fail_missing_value(std::string_view option);
+[[noreturn]] void fail_repeated_option(std::string_view option);
+[[noreturn]] void fail_missing_option(std::string_view option);
+[[noreturn]] void fail_empty_value(std::string_view option);
+[[noreturn]] void fail_value_not_utf8(std::string_view option);
+[[noreturn]] void fail_bad_number(std::string_view option, std::string_view value, int minimum, int maximum);
+[[noreturn]] void fail_both_outputs();
+[[noreturn]] void fail_no_output();
+[[noreturn]] void fail_link_option_without_link(std::string_view option);
+[[noreturn]] void fail_kit_not_given();
+
+// Input folder and its files (exit code 1).
+[[noreturn]] void fail_input_folder_missing(std::string_view folder);
+[[noreturn]] void fail_input_not_a_folder(std::string_view folder);
+[[noreturn]] void fail_folder_unreadable(std::string_view folder, int error);
+[[noreturn]] void fail_main_library_not_direct(std::string_view name);
+[[noreturn]] void fail_main_library_not_found(std::string_view name);
+[[noreturn]] void fail_main_library_not_a_file(std::string_view name);
+[[noreturn]] void fail_unsupported_file_type(std::string_view name);
+[[noreturn]] void fail_link_to_folder(std::string_view name);
+[[noreturn]] void fail_dangling_link(std::string_view name);
+[[noreturn]] void fail_file_unreadable(std::string_view name, int error);
+[[noreturn]] void fail_file_changed(std::string_view name);
+
+// Names the launcher cannot unpack on Windows (exit code 1).
+[[noreturn]] void fail_name_not_utf8(std::string_view name);
+[[noreturn]] void fail_name_too_long(std::string_view name, size_t units, size_t limit);
+[[noreturn]] void fail_name_dot_component(std::string_view name);
+[[noreturn]] void fail_name_forbidden_character(std::string_view name, char16_t unit);
+[[noreturn]] void fail_name_trailing_space_or_dot(std::string_view name);
+[[noreturn]] void fail_name_reserved_device(std::string_view name, std::string_view device);
+[[noreturn]] void fail_names_differ_in_case(std::string_view first, std::string_view second);
+[[noreturn]] void fail_name_matches_folder(std::string_view file, std::string_view folder);
+
+// Writing the output, compressing and linking (exit code 1).
+[[noreturn]] void fail_write(std::string_view path, int error);
+[[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
+[[noreturn]] void fail_temporary_folder(std::string_view pattern, int error);
+[[noreturn]] void fail_kit_file_missing(std::string_view path);
+[[noreturn]] void fail_compiler_not_found(std::string_view compiler);
+[[noreturn]] void fail_compiler_start(std::string_view compiler, int error);
+[[noreturn]] void fail_compiler_exit_status(std::string_view compiler, int status);
+[[noreturn]] void fail_compiler_signal(std::string_view compiler, int signal_number);
+[[noreturn]] void fail_compression(std::string_view zstd_error);
+[[noreturn]] void fail_zstd_without_threads();

@@ -1,0 +1,75 @@
+// Encodes entries into the payload stream and reads the files' content into it.
+#include "payload_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "failure.h"
+
+namespace {
+
+constexpr size_t kReadPieceSize = 1 << 20;
+
+void append_u16_le(std::vector<unsigned char>& bytes, char16_t unit) {
+  bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+  bytes.push_back(static_cast<unsigned char>(unit >> 8));
+}
+
+std::vector<unsigned char> entry_header(const SourceFile& file) {
+  std::vector<unsigned char> bytes;
+  for (char16_t unit : file.entry_name) append_u16_le(bytes, unit);
+  append_u16_le(bytes, 0);
+  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(file.size >> (8 * i)));
+  return bytes;
+}
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads exactly file.size bytes, and then checks that the file really ends there: the stream's
+// size field was written from the listing, so the content must match it byte for byte.
+void produce_content(const SourceFile& file, unsigned char* piece, const PayloadSink& sink) {
+  const int fd = ::open(file.full_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_file_unreadable(file.relative_path, errno);
+  const FileCloser closer{fd};
+  uint64_t remaining = file.size;
+  while (true) {
+    const size_t wanted = remaining > 0 && remaining < kReadPieceSize ? static_cast<size_t>(remaining) : kReadPieceSize;
+    const ssize_t got = ::read(fd, piece, remaining > 0 ? wanted : 1);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail_file_unreadable(file.relative_path, errno);
+    }
+    if (remaining == 0) {
+      if (got > 0) fail_file_changed(file.relative_path);
+      return;
+    }
+    if (got == 0) fail_file_changed(file.relative_path);
+    sink(piece, static_cast<size_t>(got));
+    remaining -= static_cast<uint64_t>(got);
+  }
+}
+
+}  // namespace
+
+uint64_t payload_stream_size(const std::vector<SourceFile>& files) {
+  uint64_t size = 2;  // end marker
+  for (const SourceFile& file : files) size += 2 * (file.entry_name.size() + 1) + 8 + file.size;
+  return size;
+}
+
+void produce_payload_stream(const std::vector<SourceFile>& files, const PayloadSink& sink) {
+  const std::unique_ptr<unsigned char[]> piece(new unsigned char[kReadPieceSize]);
+  for (const SourceFile& file : files) {
+    const std::vector<unsigned char> header = entry_header(file);
+    sink(header.data(), header.size());
+    produce_content(file, piece.get(), sink);
+  }
+  const unsigned char end_marker[2] = {0, 0};
+  sink(end_marker, sizeof end_marker);
+}

@@ -1,0 +1,103 @@
+// Option parsing: defaults, both spellings of values, and every usage error.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "failure.h"
+#include "frame_compressor.h"
+
+namespace {
+
+const std::vector<std::string> kMinimal = {"--input", "app", "--main", "main.dll", "--output", "app.exe"};
+
+std::vector<std::string> minimal_and(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = kMinimal;
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+TEST(CommandLine, Defaults) {
+  const PackOptions options = parse_command_line(kMinimal);
+  EXPECT_FALSE(options.show_help);
+  EXPECT_EQ(options.input_folder, "app");
+  EXPECT_EQ(options.main_library, "main.dll");
+  EXPECT_EQ(options.output_path, "app.exe");
+  EXPECT_EQ(options.block_output_path, "");
+  EXPECT_EQ(options.level, kDefaultCompressionLevel);
+  EXPECT_EQ(options.threads, default_thread_count());
+  EXPECT_FALSE(options.console);
+  EXPECT_EQ(options.directory_spec, "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}");
+  EXPECT_EQ(options.version, "1.0.0");
+  EXPECT_EQ(options.file_version, "1.0.0");
+  EXPECT_EQ(options.product_version, "1.0.0");
+}
+
+TEST(CommandLine, GivenValuesInBothSpellings) {
+  const PackOptions options = parse_command_line(
+      {"--input=in dir", "--main", "app.dll", "--block-output", "b.bin", "--level=3", "--threads", "2", "--console",
+       "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--kit", "kit"});
+  EXPECT_EQ(options.input_folder, "in dir");
+  EXPECT_EQ(options.block_output_path, "b.bin");
+  EXPECT_EQ(options.output_path, "");
+  EXPECT_EQ(options.level, 3);
+  EXPECT_EQ(options.threads, 2u);
+  EXPECT_TRUE(options.console);
+  EXPECT_EQ(options.directory_spec, "{TEMP}\\x");
+  EXPECT_EQ(options.version, "2.5");
+  EXPECT_EQ(options.file_version, "2.5");  // follows --version
+  EXPECT_EQ(options.product_version, "2.5-beta");
+  EXPECT_EQ(options.kit_folder, "kit");
+}
+
+TEST(CommandLine, HelpNeedsNothingElse) {
+  EXPECT_TRUE(parse_command_line({"--help"}).show_help);
+  EXPECT_TRUE(parse_command_line({"-h"}).show_help);
+}
+
+TEST(CommandLine, CompilerFromTheEnvironment) {
+  setenv("KORVEL_MINGW_CXX", "/opt/mingw/bin/g++", 1);
+  EXPECT_EQ(parse_command_line(kMinimal).compiler, "/opt/mingw/bin/g++");
+  unsetenv("KORVEL_MINGW_CXX");
+  EXPECT_EQ(parse_command_line(kMinimal).compiler, KORVEL_DEFAULT_MINGW_CXX_FOR_TESTS);
+}
+
+TEST(CommandLine, UsageErrors) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "option --input is required"},
+      {{"--main", "m.dll", "--output", "o.exe"}, "option --input is required"},
+      {{"--input", "in", "--output", "o.exe"}, "option --main is required"},
+      {{"--input", "in", "--main", "", "--output", "o.exe"}, "option --main needs a non-empty value"},
+      {{"--input", "in", "--main", "m.dll"}, "one of --output or --block-output is required"},
+      {minimal_and({"--block-output", "b"}), "give either --output or --block-output, not both"},
+      {minimal_and({"--output", "again.exe"}), "option --output is given more than once"},
+      {minimal_and({"--frobnicate"}), "unknown option '--frobnicate'"},
+      {minimal_and({"stray"}), "unknown option 'stray'"},
+      {minimal_and({"--console=yes"}), "unknown option '--console=yes'"},
+      {minimal_and({"--level"}), "option --level needs a value"},
+      {minimal_and({"--level", "0"}), "option --level takes a whole number from 1 to 22, not '0'"},
+      {minimal_and({"--level", "23"}), "option --level takes a whole number from 1 to 22, not '23'"},
+      {minimal_and({"--level", "-5"}), "option --level takes a whole number from 1 to 22, not '-5'"},
+      {minimal_and({"--level", "9x"}), "option --level takes a whole number from 1 to 22, not '9x'"},
+      {minimal_and({"--level="}), "option --level takes a whole number from 1 to 22, not ''"},
+      {minimal_and({"--threads", "0"}), "option --threads takes a whole number from 1 to 256, not '0'"},
+      {minimal_and({"--threads", "257"}), "option --threads takes a whole number from 1 to 256, not '257'"},
+      {minimal_and({"--directory-spec", ""}), "option --directory-spec needs a non-empty value"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += argument + " ";
+    try {
+      parse_command_line(c.arguments);
+      ADD_FAILURE() << "accepted: " << joined;
+    } catch (const PackFailure& failure) {
+      EXPECT_EQ(failure.exit_code, kExitUsage) << joined;
+      EXPECT_EQ(failure.message, c.message + " (see --help)") << joined;
+    }
+  }
+}
+
+}  // namespace
