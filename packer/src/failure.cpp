@@ -143,6 +143,9 @@ void fail_name_matches_folder(std::string_view file, std::string_view folder) {
                           " differ only in letter case, so they are one path on Windows");
 }
 
+void fail_output_folder_missing(std::string_view folder) {
+  fail(kExitBadInput, "output folder " + quoted(folder) + " does not exist");
+}
 void fail_write(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + std::strerror(error));
 }

@@ -59,6 +59,7 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_name_matches_folder(std::string_view file, std::string_view folder);
 
 // Writing the output, compressing and linking (exit code 1).
+[[noreturn]] void fail_output_folder_missing(std::string_view folder);
 [[noreturn]] void fail_write(std::string_view path, int error);
 [[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
 [[noreturn]] void fail_temporary_folder(std::string_view pattern, int error);

@@ -46,6 +46,7 @@ void write_text_file(const std::string& path, const std::string& text) {
 void pack(const PackOptions& options) {
   const CompressionSettings compression{options.level, options.threads, options.show_progress};
   if (!options.block_output_path.empty()) {
+    check_output_folder(options.block_output_path);
     const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
     PendingOutput block(options.block_output_path);
     write_attached_block(files, compression, block.temporary_path());
@@ -55,6 +56,7 @@ void pack(const PackOptions& options) {
 
   const LinkSettings link = link_settings(options);
   const std::string compiler_path = check_link_tools(link);
+  check_output_folder(options.output_path);
   const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
   TemporaryFolder work;
   const std::string block_path = work.file("block.bin");

@@ -11,6 +11,13 @@
 #include "failure.h"
 #include "interrupt_cleanup.h"
 
+void check_output_folder(const std::string& final_path) {
+  std::filesystem::path folder = std::filesystem::path(final_path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) fail_output_folder_missing(folder.string());
+}
+
 PendingOutput::PendingOutput(std::string final_path)
     : final_path_(std::move(final_path)),
       temporary_path_(final_path_ + ".tmp-" + std::to_string(getpid())),

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Fails unless the folder that is to hold `final_path` exists, so that a missing folder shows
+// before anything is compressed.
+void check_output_folder(const std::string& final_path);
+
 class PendingOutput {
  public:
   explicit PendingOutput(std::string final_path);  // temporary name: final_path + ".tmp-" + pid

@@ -57,6 +57,8 @@ TEST(Tool, ExitCodesAndMessages) {
        "korvel-pack: input folder '" + folder.path("missing") + "' does not exist\n"},
       {{"--input", folder.path("app"), "--main", "other.dll", "--block-output", folder.path("b")}, 1,
        "korvel-pack: main library 'other.dll' not found in the input folder\n"},
+      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("no/b")}, 1,
+       "korvel-pack: output folder '" + folder.path("no") + "' does not exist\n"},
       {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("b"), "--level", "1"}, 0, ""},
   };
   for (const auto& c : cases) {
