@@ -1,7 +1,11 @@
 // The built korvel-pack executable: exit codes and the exact lines it prints.
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +19,12 @@ struct ToolRun {
   std::string err;
 };
 
-// Runs korvel-pack with stdout and stderr sent to files (so stderr is no terminal).
-ToolRun run_tool(const std::vector<std::string>& arguments) {
-  TestFolder capture;
-  const std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
+// Starts korvel-pack with stdout and stderr sent to files in `capture` (so stderr is no terminal).
+pid_t start_tool(const std::vector<std::string>& arguments, const TestFolder& capture) {
   std::vector<char*> argv = {const_cast<char*>(KORVEL_PACK_EXECUTABLE)};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  const std::string out_path = capture.path("stdout"), err_path = capture.path("stderr");
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
@@ -29,9 +32,15 @@ ToolRun run_tool(const std::vector<std::string>& arguments) {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+ToolRun run_tool(const std::vector<std::string>& arguments) {
+  TestFolder capture;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
+  waitpid(start_tool(arguments, capture), &status, 0);
+  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(capture.path("stdout")),
+                 read_file(capture.path("stderr"))};
 }
 
 TEST(Tool, HelpGoesToStdout) {
@@ -68,6 +77,55 @@ TEST(Tool, ExitCodesAndMessages) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(read_file(folder.path("b")).substr(0, 3), "KAY");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> work_listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Interrupted while the compiler runs, korvel-pack removes its temporary folder (block and stub)
+// and the temporary executable before it dies of the signal.
+TEST(Tool, InterruptRemovesTemporaries) {
+  TestFolder work, capture;
+  work.write("app/main.dll", "MZ");
+  for (const char* name : {"korvel_manifest.o", "libkorvel_launcher.a", "libkorvel_zstd.a"}) work.write(std::string("kit/") + name, "");
+  // A compiler that starts the output, says where the stub is, and then hangs.
+  const std::string compiler = work.write("slow-g++",
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do case $a in *.S) stub=$a ;; *.tmp-*) out=$a ;; esac; done\n"
+      "printf partial > \"$out\"\n"
+      "printf '%s\\n%s\\n' \"$$\" \"$stub\" > \"$(dirname \"$0\")/running.tmp\"\n"
+      "mv \"$(dirname \"$0\")/running.tmp\" \"$(dirname \"$0\")/running\"\n"
+      "exec sleep 30\n");
+  chmod(compiler.c_str(), 0755);
+  mkdir(work.path("out").c_str(), 0755);
+  setenv("KORVEL_MINGW_CXX", compiler.c_str(), 1);
+  const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--output", work.path("out/app.exe"),
+                                "--kit", work.path("kit"), "--level", "1"},
+                               capture);
+  unsetenv("KORVEL_MINGW_CXX");
+
+  for (int waited = 0; waited < 1000 && !file_exists(work.path("running")); ++waited) usleep(10'000);
+  ASSERT_TRUE(file_exists(work.path("running"))) << read_file(capture.path("stderr"));
+  const std::string running = read_file(work.path("running"));
+  const pid_t compiler_pid = std::stoi(running.substr(0, running.find('\n')));
+  const std::string stub = running.substr(running.find('\n') + 1, running.rfind('\n') - running.find('\n') - 1);
+  ASSERT_TRUE(file_exists(stub));
+  EXPECT_EQ(work_listing(work.path("out")).size(), 1u);
+
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  kill(compiler_pid, SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(file_exists(stub.substr(0, stub.rfind('/')))) << "temporary folder left behind";
+  EXPECT_EQ(work_listing(work.path("out")), std::vector<std::string>{});
 }
 
 }  // namespace
