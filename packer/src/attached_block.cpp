@@ -10,7 +10,8 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
   output.write(header, sizeof header);
 
   FrameCompressor compressor(output, payload_stream_size(files), settings);
-  produce_payload_stream(files, [&](const unsigned char* bytes, size_t count) { compressor.compress(bytes, count); });
+  produce_payload_stream(
+      files, [&](const unsigned char* bytes, size_t count) { compressor.compress(bytes, count); });
   compressor.finish();
 
   const unsigned char padding[6] = {};

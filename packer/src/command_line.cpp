@@ -1,6 +1,7 @@
 // Option parsing for korvel-pack: "--name value" or "--name=value", each option at most once.
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #define KORVEL_DEFAULT_KIT_DIR ""
 #endif
 
+// clang-format off
 const char kUsageText[] =
     "usage: korvel-pack --input DIR --main NAME --output FILE.exe [options]\n"
     "       korvel-pack --input DIR --main NAME --block-output FILE [options]\n"
@@ -45,12 +47,13 @@ const char kUsageText[] =
     "\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
     "On failure no output file is left behind and an existing one is untouched.\n";
+// clang-format on
 
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input",   "--main",         "--output",         "--block-output",    "--level", "--threads",
-    "--kit",     "--directory-spec", "--version",      "--file-version",    "--product-version"};
+    "--input", "--main",           "--output",  "--block-output", "--level",          "--threads",
+    "--kit",   "--directory-spec", "--version", "--file-version", "--product-version"};
 const std::vector<std::string> kFlagOptions = {"--console", "--help"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
@@ -125,8 +128,9 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.level = given.count("--level")
                       ? parse_number("--level", given["--level"], kMinCompressionLevel, kMaxCompressionLevel)
                       : kDefaultCompressionLevel;
-  options.threads = given.count("--threads") ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
-                                             : std::min(default_thread_count(), unsigned{kMaxThreads});
+  options.threads = given.count("--threads")
+                        ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
+                        : std::min(default_thread_count(), unsigned{kMaxThreads});
   options.console = given.count("--console") > 0;
   options.directory_spec = value_or(given, "--directory-spec", kDefaultDirectorySpec);
   options.version = value_or(given, "--version", kDefaultVersion);

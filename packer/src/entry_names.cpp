@@ -1,9 +1,8 @@
 // Entry name rules: what Windows accepts as a file name and what the launcher can unpack.
 #include "entry_names.h"
 
-#include <clocale>
-#include <cwctype>
 #include <locale.h>
+#include <cwctype>
 #include <map>
 
 #include "failure.h"
@@ -43,7 +42,10 @@ std::string reserved_device(std::u16string_view component) {
   if (upper.size() == 4 && (upper.compare(0, 3, u"COM") == 0 || upper.compare(0, 3, u"LPT") == 0)) {
     const char16_t digit = upper[3];
     if (digit >= u'0' && digit <= u'9') return std::string(upper.begin(), upper.end());
-    const char* superscript = digit == 0xB9 ? "\u00B9" : digit == 0xB2 ? "\u00B2" : digit == 0xB3 ? "\u00B3" : nullptr;
+    const char* superscript = digit == 0xB9   ? "\u00B9"
+                              : digit == 0xB2 ? "\u00B2"
+                              : digit == 0xB3 ? "\u00B3"
+                                              : nullptr;
     if (superscript) return std::string(upper.begin(), upper.begin() + 3) + superscript;
   }
   return {};

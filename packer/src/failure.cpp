@@ -12,17 +12,13 @@ namespace {
   throw PackFailure{exit_code, std::move(message)};
 }
 
-[[noreturn]] void fail_usage(std::string message) {
-  fail(kExitUsage, std::move(message) + " (see --help)");
-}
+[[noreturn]] void fail_usage(std::string message) { fail(kExitUsage, std::move(message) + " (see --help)"); }
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
 }  // namespace
 
-std::string internal_error_message(std::string_view what) {
-  return "internal error: " + std::string(what);
-}
+std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
 
 std::string printable(std::string_view text) {
   std::string shown;
@@ -47,9 +43,7 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-void fail_unknown_option(std::string_view argument) {
-  fail_usage("unknown option " + quoted(argument));
-}
+void fail_unknown_option(std::string_view argument) { fail_usage("unknown option " + quoted(argument)); }
 void fail_missing_value(std::string_view option) {
   fail_usage("option " + std::string(option) + " needs a value");
 }
@@ -124,12 +118,16 @@ void fail_name_dot_component(std::string_view name) {
 }
 void fail_name_forbidden_character(std::string_view name, char16_t unit) {
   char shown[32];
-  if (unit < 0x20) std::snprintf(shown, sizeof shown, "control character 0x%02X", unsigned{unit});
-  else std::snprintf(shown, sizeof shown, "'%c'", static_cast<char>(unit));
-  fail(kExitBadInput, "name " + quoted(name) + " contains " + shown + ", which Windows does not allow in names");
+  if (unit < 0x20)
+    std::snprintf(shown, sizeof shown, "control character 0x%02X", unsigned{unit});
+  else
+    std::snprintf(shown, sizeof shown, "'%c'", static_cast<char>(unit));
+  fail(kExitBadInput,
+       "name " + quoted(name) + " contains " + shown + ", which Windows does not allow in names");
 }
 void fail_name_trailing_space_or_dot(std::string_view name) {
-  fail(kExitBadInput, "name " + quoted(name) + " has a component ending in a space or a dot, which Windows drops");
+  fail(kExitBadInput,
+       "name " + quoted(name) + " has a component ending in a space or a dot, which Windows drops");
 }
 void fail_name_reserved_device(std::string_view name, std::string_view device) {
   fail(kExitBadInput, "name " + quoted(name) + " uses the reserved Windows device name " + quoted(device));
@@ -165,14 +163,17 @@ void fail_compiler_start(std::string_view compiler, int error) {
   fail(kExitBadInput, "couldn't start the compiler " + quoted(compiler) + ": " + std::strerror(error));
 }
 void fail_compiler_exit_status(std::string_view compiler, int status) {
-  fail(kExitBadInput, "linking failed: " + quoted(compiler) + " exited with status " + std::to_string(status));
+  fail(kExitBadInput,
+       "linking failed: " + quoted(compiler) + " exited with status " + std::to_string(status));
 }
 void fail_compiler_signal(std::string_view compiler, int signal_number) {
-  fail(kExitBadInput, "linking failed: " + quoted(compiler) + " was killed by signal " + std::to_string(signal_number));
+  fail(kExitBadInput,
+       "linking failed: " + quoted(compiler) + " was killed by signal " + std::to_string(signal_number));
 }
 void fail_compression(std::string_view zstd_error) {
   fail(kExitBadInput, "compression failed: " + std::string(zstd_error));
 }
 void fail_zstd_without_threads() {
-  fail(kExitBadInput, "the zstd library has no multithreading support, which korvel-pack needs for reproducible output");
+  fail(kExitBadInput,
+       "the zstd library has no multithreading support, which korvel-pack needs for reproducible output");
 }

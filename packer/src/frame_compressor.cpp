@@ -58,14 +58,15 @@ struct FrameCompressor::State {
     if (!last && now - last_progress < kProgressInterval) return;
     last_progress = now;
     const double done = static_cast<double>(last ? stream_size : ZSTD_getFrameProgression(context).consumed);
-    std::fprintf(stderr, "\rcompressing %.1f / %.1f MiB%s", done / kMiB, static_cast<double>(stream_size) / kMiB,
-                 last ? "\n" : "");
+    std::fprintf(stderr, "\rcompressing %.1f / %.1f MiB%s", done / kMiB,
+                 static_cast<double>(stream_size) / kMiB, last ? "\n" : "");
     std::fflush(stderr);
     progress_line_open = !last;
   }
 };
 
-FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size, const CompressionSettings& settings)
+FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
+                                 const CompressionSettings& settings)
     : state_(new State{output, stream_size, settings.show_progress}) {
   ZSTD_CCtx* context = state_->context = ZSTD_createCCtx();
   if (!context) fail_compression("out of memory");
@@ -73,7 +74,8 @@ FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size, const
   // An explicit window log is kept as it is: zstd shrinks the window only for inputs whose size it
   // knows, and it never learns the size here (no pledged size, and the first call never ends the
   // frame). The frame header then carries exactly this window and no content size.
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, static_cast<int>(window_log_for_stream(stream_size))));
+  check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
+                               static_cast<int>(window_log_for_stream(stream_size))));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_dictIDFlag, 0));

@@ -53,17 +53,21 @@ std::string check_link_tools(const LinkSettings& settings) {
   return *compiler;
 }
 
-std::string assembler_stub(const std::string& block_path, uint64_t block_length, const LinkSettings& settings) {
+std::string assembler_stub(const std::string& block_path, uint64_t block_length,
+                           const LinkSettings& settings) {
   // x86-64 mingw: C symbols carry no leading underscore.
   return "    .section .rdata,\"dr\"\n"
          "    .globl korvel_attached_data\n"
          "    .p2align 4\n"
          "korvel_attached_data:\n"
-         "    .incbin " + assembler_string(block_path) + "\n"
+         "    .incbin " +
+         assembler_string(block_path) +
+         "\n"
          "    .globl korvel_attached_data_length\n"
          "    .p2align 3\n"
          "korvel_attached_data_length:\n"
-         "    .quad " + std::to_string(block_length) + "\n" +
+         "    .quad " +
+         std::to_string(block_length) + "\n" +
          wide_string_symbol("korvel_directory_spec", settings.directory_spec) +
          wide_string_symbol("korvel_version", settings.version) +
          wide_string_symbol("korvel_file_version", settings.file_version) +
@@ -73,13 +77,14 @@ std::string assembler_stub(const std::string& block_path, uint64_t block_length,
 std::vector<std::string> link_arguments(const std::string& stub_path, const LinkSettings& settings,
                                         const std::string& output_path) {
   std::vector<std::string> arguments = {"-static", "-municode", settings.console ? "-mconsole" : "-mwindows",
-                                        "-s", "-o", output_path, stub_path};
+                                        "-s",      "-o",        output_path,
+                                        stub_path};
   for (const std::string& name : kKitFiles) arguments.push_back(kit_file(settings, name));
   return arguments;
 }
 
-void link_launcher(const std::string& compiler_path, const std::string& stub_path, const LinkSettings& settings,
-                   const std::string& output_path) {
+void link_launcher(const std::string& compiler_path, const std::string& stub_path,
+                   const LinkSettings& settings, const std::string& output_path) {
   const ProgramResult result = run_program(compiler_path, link_arguments(stub_path, settings, output_path));
   if (!result.exited) fail_compiler_signal(compiler_path, result.code);
   if (result.code != 0) fail_compiler_exit_status(compiler_path, result.code);

@@ -39,7 +39,8 @@ void produce_content(const SourceFile& file, unsigned char* piece, const Payload
   const FileCloser closer{fd};
   uint64_t remaining = file.size;
   while (true) {
-    const size_t wanted = remaining > 0 && remaining < kReadPieceSize ? static_cast<size_t>(remaining) : kReadPieceSize;
+    const size_t wanted =
+        remaining > 0 && remaining < kReadPieceSize ? static_cast<size_t>(remaining) : kReadPieceSize;
     const ssize_t got = ::read(fd, piece, remaining > 0 ? wanted : 1);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -12,7 +12,7 @@ void check_output_folder(const std::string& final_path);
 class PendingOutput {
  public:
   explicit PendingOutput(std::string final_path);  // temporary name: final_path + ".tmp-" + pid
-  ~PendingOutput();                                 // removes the temporary unless committed
+  ~PendingOutput();                                // removes the temporary unless committed
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 

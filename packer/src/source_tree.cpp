@@ -22,7 +22,8 @@ int error_number(const std::error_code& error) {
 // Adds the file at `entry` to `files`, or fails if it is neither a regular file nor a link to one.
 // Folders are left to the walk; links to folders are refused rather than followed, so the walk
 // cannot loop and no file is packed twice.
-void add_if_file(const fs::directory_entry& entry, const std::string& relative_path, std::vector<SourceFile>& files) {
+void add_if_file(const fs::directory_entry& entry, const std::string& relative_path,
+                 std::vector<SourceFile>& files) {
   std::error_code error;
   const fs::file_status own_status = entry.symlink_status(error);
   if (error) fail_file_unreadable(relative_path, error_number(error));
@@ -31,7 +32,8 @@ void add_if_file(const fs::directory_entry& entry, const std::string& relative_p
   fs::file_status target_status = own_status;
   if (fs::is_symlink(own_status)) {
     target_status = fs::status(entry.path(), error);
-    if (error && error != std::errc::no_such_file_or_directory) fail_file_unreadable(relative_path, error_number(error));
+    if (error && error != std::errc::no_such_file_or_directory)
+      fail_file_unreadable(relative_path, error_number(error));
     if (!fs::exists(target_status)) fail_dangling_link(relative_path);
     if (fs::is_directory(target_status)) fail_link_to_folder(relative_path);
   }
@@ -62,7 +64,8 @@ std::vector<SourceFile> list_files(const fs::path& root) {
 
 }  // namespace
 
-std::vector<SourceFile> collect_source_files(const std::string& input_folder, const std::string& main_library) {
+std::vector<SourceFile> collect_source_files(const std::string& input_folder,
+                                             const std::string& main_library) {
   std::error_code error;
   const fs::file_status folder_status = fs::status(input_folder, error);
   if (!fs::exists(folder_status)) fail_input_folder_missing(input_folder);
@@ -75,8 +78,8 @@ std::vector<SourceFile> collect_source_files(const std::string& input_folder, co
   if (!fs::is_regular_file(main_status)) fail_main_library_not_a_file(main_library);
 
   std::vector<SourceFile> files = list_files(input_folder);
-  const auto main_file = std::find_if(files.begin(), files.end(),
-                                      [&](const SourceFile& file) { return file.relative_path == main_library; });
+  const auto main_file = std::find_if(
+      files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);
   std::iter_swap(files.begin(), main_file);
   std::sort(files.begin() + 1, files.end(),

@@ -61,8 +61,8 @@ std::string decode_frame(const std::string& block) {
 
 std::string pack_block(const std::string& input, const std::vector<std::string>& extra = {}) {
   TestFolder output;
-  std::vector<std::string> arguments = {"--input", input, "--main", "main.dll", "--block-output",
-                                        output.path("block.bin")};
+  std::vector<std::string> arguments = {
+      "--input", input, "--main", "main.dll", "--block-output", output.path("block.bin")};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   pack(options_for(arguments));
   return read_file(output.path("block.bin"));
@@ -79,8 +79,8 @@ TEST(WindowLog, CoversTheStreamUpTo64MiBAnd27Above) {
     uint64_t stream_size;
     unsigned window_log;
   } cases[] = {
-      {0, 10},           {2, 10},          {1024, 10},          {1025, 11},
-      {3'000'000, 22},   {64 * kMiB, 26},  {64 * kMiB + 1, 27}, {128 * kMiB, 27},
+      {0, 10},          {2, 10},         {1024, 10},          {1025, 11},
+      {3'000'000, 22},  {64 * kMiB, 26}, {64 * kMiB + 1, 27}, {128 * kMiB, 27},
       {1ull << 40, 27},
   };
   for (const auto& c : cases) EXPECT_EQ(window_log_for_stream(c.stream_size), c.window_log) << c.stream_size;
@@ -108,7 +108,8 @@ TEST(BlockLayout, SmallFolder) {
 
   // Main library first, the rest sorted by entry name (UTF-16 units: 'B' < 'e' < 's' < 'z').
   EXPECT_EQ(decode_frame(block), entry_record(u"main.dll", library) + entry_record(u"B.txt", "capital") +
-                                     entry_record(u"empty.bin", "") + entry_record(u"sub\\deeper\\a.txt", "hello") +
+                                     entry_record(u"empty.bin", "") +
+                                     entry_record(u"sub\\deeper\\a.txt", "hello") +
                                      entry_record(u"z.txt", "last") + kEndMarker);
 }
 
@@ -117,9 +118,9 @@ TEST(BlockLayout, LinksToFilesArePackedAsTheirContent) {
   input.write("main.dll", "MZ");
   const std::string target = input.write("real/data.bin", "shared");
   ASSERT_EQ(symlink(target.c_str(), input.path("alias.bin").c_str()), 0);
-  EXPECT_EQ(decode_frame(pack_block(input.path())), entry_record(u"main.dll", "MZ") +
-                                                        entry_record(u"alias.bin", "shared") +
-                                                        entry_record(u"real\\data.bin", "shared") + kEndMarker);
+  EXPECT_EQ(decode_frame(pack_block(input.path())),
+            entry_record(u"main.dll", "MZ") + entry_record(u"alias.bin", "shared") +
+                entry_record(u"real\\data.bin", "shared") + kEndMarker);
 }
 
 TEST(BlockLayout, StreamAbove64MiBDeclaresTheLargestWindow) {
@@ -132,7 +133,8 @@ TEST(BlockLayout, StreamAbove64MiBDeclaresTheLargestWindow) {
   EXPECT_EQ(static_cast<unsigned char>(block[8]), 0x88);
   expect_trailer(block);
   const std::string stream = decode_frame(block);
-  EXPECT_TRUE(stream == entry_record(u"main.dll", big) + kEndMarker) << "stream of " << stream.size() << " bytes";
+  EXPECT_TRUE(stream == entry_record(u"main.dll", big) + kEndMarker)
+      << "stream of " << stream.size() << " bytes";
 }
 
 // Data that compresses, but not to nothing, so that it fills several zstd jobs with real work.
@@ -150,9 +152,11 @@ std::string varied_text(size_t size) {
 TEST(BlockLayout, SameFolderGivesSameBytes) {
   const std::string large = varied_text(3 * kCompressionJobSize);
   TestFolder first, second;
-  for (const char* name : {"main.dll", "a/one.txt", "b/two.txt", "c.bin"}) first.write(name, std::string(name) + large.substr(0, 1000));
+  for (const char* name : {"main.dll", "a/one.txt", "b/two.txt", "c.bin"})
+    first.write(name, std::string(name) + large.substr(0, 1000));
   // The same files, created in the opposite order, so that the folder lists them differently.
-  for (const char* name : {"c.bin", "b/two.txt", "a/one.txt", "main.dll"}) second.write(name, std::string(name) + large.substr(0, 1000));
+  for (const char* name : {"c.bin", "b/two.txt", "a/one.txt", "main.dll"})
+    second.write(name, std::string(name) + large.substr(0, 1000));
   first.write("large.txt", large);
   second.write("large.txt", large);
 

@@ -34,9 +34,10 @@ TEST(CommandLine, Defaults) {
 }
 
 TEST(CommandLine, GivenValuesInBothSpellings) {
-  const PackOptions options = parse_command_line(
-      {"--input=in dir", "--main", "app.dll", "--block-output", "b.bin", "--level=3", "--threads", "2", "--console",
-       "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--kit", "kit"});
+  const PackOptions options =
+      parse_command_line({"--input=in dir", "--main", "app.dll", "--block-output", "b.bin", "--level=3",
+                          "--threads", "2", "--console", "--directory-spec={TEMP}\\x", "--version", "2.5",
+                          "--product-version=2.5-beta", "--kit", "kit"});
   EXPECT_EQ(options.input_folder, "in dir");
   EXPECT_EQ(options.block_output_path, "b.bin");
   EXPECT_EQ(options.output_path, "");

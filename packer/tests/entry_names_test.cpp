@@ -66,8 +66,10 @@ TEST(EntryName, RefusesWhatWindowsOrTheLauncherCannotTake) {
       {"a|b", "name 'a|b' contains '|', which Windows does not allow in names"},
       {"what?", "name 'what?' contains '?', which Windows does not allow in names"},
       {"dir/*.txt", "name 'dir/*.txt' contains '*', which Windows does not allow in names"},
-      {"tab\there", "name 'tab\\x09here' contains control character 0x09, which Windows does not allow in names"},
-      {"ends-in-space ", "name 'ends-in-space ' has a component ending in a space or a dot, which Windows drops"},
+      {"tab\there",
+       "name 'tab\\x09here' contains control character 0x09, which Windows does not allow in names"},
+      {"ends-in-space ",
+       "name 'ends-in-space ' has a component ending in a space or a dot, which Windows drops"},
       {"dir./file", "name 'dir./file' has a component ending in a space or a dot, which Windows drops"},
       {"...", "name '...' has a component ending in a space or a dot, which Windows drops"},
       {"CON", "name 'CON' uses the reserved Windows device name 'CON'"},
@@ -88,13 +90,9 @@ TEST(EntryName, HoldsAtMost1023Units) {
     std::string relative_path;
     bool accepted;
   } cases[] = {
-      {repeated("a", 1022), true},
-      {repeated("a", 1023), true},
-      {repeated("a", 1024), false},
+      {repeated("a", 1022), true},         {repeated("a", 1023), true},        {repeated("a", 1024), false},
       {repeated("d/", 511) + "x", true},  // 1023 units with the backslashes
-      {repeated("d/", 511) + "xy", false},
-      {repeated(emoji, 511) + "a", true},
-      {repeated(emoji, 512), false},
+      {repeated("d/", 511) + "xy", false}, {repeated(emoji, 511) + "a", true}, {repeated(emoji, 512), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(rejection(c.relative_path).empty(), c.accepted) << c.relative_path.size() << " bytes";
@@ -110,7 +108,8 @@ TEST(CaseCollisions, RefusesNamesThatAreOnePathOnWindows) {
   } cases[] = {
       {{"Readme.txt", "README.TXT"},
        "names 'Readme.txt' and 'README.TXT' differ only in letter case, so they are one file on Windows"},
-      {{"a/b.txt", "a/B.txt"}, "names 'a/b.txt' and 'a/B.txt' differ only in letter case, so they are one file on Windows"},
+      {{"a/b.txt", "a/B.txt"},
+       "names 'a/b.txt' and 'a/B.txt' differ only in letter case, so they are one file on Windows"},
       {{"Data", "data/x.bin"},
        "name 'Data' and the folder 'data' differ only in letter case, so they are one path on Windows"},
       {{"LIB/x.dll", "lib"},
@@ -119,7 +118,10 @@ TEST(CaseCollisions, RefusesNamesThatAreOnePathOnWindows) {
        "names 'caf\xC3\xA9' and 'CAF\xC3\x89' differ only in letter case, so they are one file on Windows"},
       {{"Lib/a.dll", "lib/b.dll"}, ""},  // folders merge on Windows; the files stay apart
       {{"a/b", "a/c", "b/a"}, ""},
-      {{"stra\xC3\x9F" "e", "STRASSE"}, ""},  // no single-unit upper case for sharp s
+      {{"stra\xC3\x9F"
+        "e",
+        "STRASSE"},
+       ""},  // no single-unit upper case for sharp s
   };
   for (const auto& c : cases) EXPECT_EQ(collision(c.paths), c.message) << c.paths[0];
 }

@@ -18,7 +18,8 @@ namespace {
 // A compiler stand-in: records its arguments, keeps copies of the stub and of the block the stub
 // includes, writes a dummy executable to the -o path and exits with `exit_code`.
 std::string write_fake_compiler(const TestFolder& folder, int exit_code) {
-  const std::string script = folder.write("fake-g++",
+  const std::string script = folder.write(
+      "fake-g++",
       "#!/bin/sh\n"
       "here=$(dirname \"$0\")\n"
       "printf '%s\\n' \"$@\" > \"$here/arguments.txt\"\n"
@@ -31,7 +32,8 @@ std::string write_fake_compiler(const TestFolder& folder, int exit_code) {
       "cp \"$stub\" \"$here/stub-copy.S\"\n"
       "cp \"$(sed -n 's/^ *\\.incbin \"\\(.*\\)\"$/\\1/p' \"$stub\")\" \"$here/block-copy.bin\"\n"
       "printf 'linked' > \"$out\"\n"
-      "exit " + std::to_string(exit_code) + "\n");
+      "exit " +
+          std::to_string(exit_code) + "\n");
   chmod(script.c_str(), 0755);
   return script;
 }
@@ -55,8 +57,9 @@ class LinkTest : public testing::Test {
   void TearDown() override { unsetenv("KORVEL_MINGW_CXX"); }
 
   PackOptions link_options(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> arguments = {"--input", input.path(), "--main", "main.dll", "--output",
-                                          output.path("app.exe"), "--kit", kit.path(), "--level", "1"};
+    std::vector<std::string> arguments = {
+        "--input", input.path(), "--main",  "main.dll", "--output", output.path("app.exe"),
+        "--kit",   kit.path(),   "--level", "1"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return options_for(arguments);
   }
@@ -107,10 +110,11 @@ TEST_F(LinkTest, RunsTheCompilerWithTheStubAndTheKit) {
     const std::vector<std::string> arguments = lines_of(read_file(tools.path("arguments.txt")));
     ASSERT_EQ(arguments.size(), 10u);
     const std::string stub = arguments[6];
-    EXPECT_EQ(arguments, (std::vector<std::string>{"-static", "-municode", c.subsystem, "-s", "-o",
-                                                   output.path("app.exe") + ".tmp-" + std::to_string(getpid()), stub,
-                                                   kit.path("korvel_manifest.o"), kit.path("libkorvel_launcher.a"),
-                                                   kit.path("libkorvel_zstd.a")}));
+    EXPECT_EQ(arguments,
+              (std::vector<std::string>{"-static", "-municode", c.subsystem, "-s", "-o",
+                                        output.path("app.exe") + ".tmp-" + std::to_string(getpid()), stub,
+                                        kit.path("korvel_manifest.o"), kit.path("libkorvel_launcher.a"),
+                                        kit.path("libkorvel_zstd.a")}));
     EXPECT_EQ(stub.substr(stub.rfind('/')), "/stub.S");
     EXPECT_FALSE(file_exists(parent_of(stub))) << "temporary folder left behind";
     EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
@@ -119,7 +123,8 @@ TEST_F(LinkTest, RunsTheCompilerWithTheStubAndTheKit) {
     const std::string block = read_file(tools.path("block-copy.bin"));
     EXPECT_EQ(block.substr(0, 3), "KAY");
     const std::string stub_text = read_file(tools.path("stub-copy.S"));
-    EXPECT_NE(stub_text.find(".incbin \"" + parent_of(stub) + "/block.bin\"\n"), std::string::npos) << stub_text;
+    EXPECT_NE(stub_text.find(".incbin \"" + parent_of(stub) + "/block.bin\"\n"), std::string::npos)
+        << stub_text;
     EXPECT_NE(stub_text.find(".quad " + std::to_string(block.size()) + "\n"), std::string::npos) << stub_text;
   }
 }
@@ -140,7 +145,8 @@ TEST_F(LinkTest, FailedCompilerLeavesTheOldOutput) {
 TEST_F(LinkTest, MissingToolsAreFoundBeforeCompressing) {
   setenv("KORVEL_MINGW_CXX", write_fake_compiler(tools, 0).c_str(), 1);
   ASSERT_EQ(unlink(kit.path("libkorvel_zstd.a").c_str()), 0);
-  EXPECT_EQ(pack_failure(link_options()).message, "kit file '" + kit.path("libkorvel_zstd.a") + "' not found");
+  EXPECT_EQ(pack_failure(link_options()).message,
+            "kit file '" + kit.path("libkorvel_zstd.a") + "' not found");
 
   setenv("KORVEL_MINGW_CXX", "korvel-no-such-compiler", 1);
   EXPECT_EQ(pack_failure(link_options()).message,
@@ -151,9 +157,11 @@ TEST_F(LinkTest, MissingToolsAreFoundBeforeCompressing) {
 
 // PE optional header field Subsystem: 2 GUI, 3 console.
 int pe_subsystem(const std::string& image) {
-  const uint32_t pe_offset = static_cast<unsigned char>(image[0x3C]) | static_cast<unsigned char>(image[0x3D]) << 8;
+  const uint32_t pe_offset = static_cast<unsigned char>(image[0x3C]) | static_cast<unsigned char>(image[0x3D])
+                                                                           << 8;
   const size_t subsystem_at = pe_offset + 4 + 20 + 68;
-  return static_cast<unsigned char>(image.at(subsystem_at)) | static_cast<unsigned char>(image.at(subsystem_at + 1)) << 8;
+  return static_cast<unsigned char>(image.at(subsystem_at)) |
+         static_cast<unsigned char>(image.at(subsystem_at + 1)) << 8;
 }
 
 std::string utf16le(const std::u16string& text) {
@@ -168,17 +176,19 @@ std::string utf16le(const std::u16string& text) {
 TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTexts) {
   if (std::string(KORVEL_TEST_MINGW_CXX).empty()) GTEST_SKIP() << "no mingw compiler found at configure time";
   // A kit stand-in: an object that uses every constant the launcher declares, and empty archives.
-  const std::string source = tools.write("uses_constants.cpp",
+  const std::string source = tools.write(
+      "uses_constants.cpp",
       "extern \"C\" const unsigned char korvel_attached_data[];\n"
       "extern \"C\" const unsigned long long korvel_attached_data_length;\n"
       "extern \"C\" const wchar_t korvel_directory_spec[], korvel_version[], korvel_file_version[],\n"
       "    korvel_product_version[];\n"
       "int wmain() {\n"
       "  return korvel_attached_data[0] + static_cast<int>(korvel_attached_data_length) +\n"
-      "         korvel_directory_spec[0] + korvel_version[0] + korvel_file_version[0] + korvel_product_version[0];\n"
+      "         korvel_directory_spec[0] + korvel_version[0] + korvel_file_version[0] + "
+      "korvel_product_version[0];\n"
       "}\n");
-  const ProgramResult compiled = run_program(*find_program(KORVEL_TEST_MINGW_CXX),
-                                             {"-c", "-o", kit.path("korvel_manifest.o"), source});
+  const ProgramResult compiled =
+      run_program(*find_program(KORVEL_TEST_MINGW_CXX), {"-c", "-o", kit.path("korvel_manifest.o"), source});
   ASSERT_TRUE(compiled.exited && compiled.code == 0);
   kit.write("libkorvel_launcher.a", "!<arch>\n");
   kit.write("libkorvel_zstd.a", "!<arch>\n");
@@ -193,7 +203,9 @@ TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTexts) {
     std::u16string directory_spec;
     std::u16string version;
   } cases[] = {
-      {{"--directory-spec", "{TEMP}\\k\xC3\xB6rvel_{RANDOM}", "--version", "3.1.4"}, 2, u"{TEMP}\\k\u00F6rvel_{RANDOM}",
+      {{"--directory-spec", "{TEMP}\\k\xC3\xB6rvel_{RANDOM}", "--version", "3.1.4"},
+       2,
+       u"{TEMP}\\k\u00F6rvel_{RANDOM}",
        u"3.1.4"},
       {{"--console"}, 3, u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}", u"1.0.0"},
   };

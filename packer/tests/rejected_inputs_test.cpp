@@ -34,8 +34,9 @@ void main_and(const TestFolder& input, const std::string& relative, const std::s
 }
 
 // 1024 units, each component within the host's 255-byte limit.
-const std::string kLongName = std::string(200, 'd') + "/" + std::string(200, 'd') + "/" + std::string(200, 'd') +
-                              "/" + std::string(200, 'd') + "/" + std::string(220, 'f');
+const std::string kLongName = std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
+                              std::string(200, 'd') + "/" + std::string(200, 'd') + "/" +
+                              std::string(220, 'f');
 
 const RejectedInput kRejectedInputs[] = {
     {"missing input folder", [](const TestFolder&) {}, "main.dll",
@@ -44,11 +45,15 @@ const RejectedInput kRejectedInputs[] = {
      "input '{input}/file' is not a folder", "file"},
     {"missing main library", [](const TestFolder& in) { in.write("other.dll", "x"); }, "main.dll",
      "main library 'main.dll' not found in the input folder"},
-    {"main library in a subfolder", [](const TestFolder& in) { in.write("bin/main.dll", "x"); }, "bin/main.dll",
-     "main library 'bin/main.dll' must lie directly in the input folder"},
+    {"main library in a subfolder", [](const TestFolder& in) { in.write("bin/main.dll", "x"); },
+     "bin/main.dll", "main library 'bin/main.dll' must lie directly in the input folder"},
     {"main library is a folder", [](const TestFolder& in) { in.write("main.dll/x", "x"); }, "main.dll",
      "main library 'main.dll' is not a regular file"},
-    {"fifo", [](const TestFolder& in) { main_and(in, "keep.txt"); mkfifo(in.path("pipe").c_str(), 0600); },
+    {"fifo",
+     [](const TestFolder& in) {
+       main_and(in, "keep.txt");
+       mkfifo(in.path("pipe").c_str(), 0600);
+     },
      "main.dll", "'pipe' is not a regular file, a folder or a link to a regular file"},
     {"socket",
      [](const TestFolder& in) {
@@ -62,14 +67,24 @@ const RejectedInput kRejectedInputs[] = {
      },
      "main.dll", "'sock' is not a regular file, a folder or a link to a regular file"},
     {"link to a folder",
-     [](const TestFolder& in) { main_and(in, "real/x.txt"); symlink(in.path("real").c_str(), in.path("loop").c_str()); },
+     [](const TestFolder& in) {
+       main_and(in, "real/x.txt");
+       symlink(in.path("real").c_str(), in.path("loop").c_str());
+     },
      "main.dll", "'loop' is a link to a folder; links to folders are not followed"},
-    {"dangling link", [](const TestFolder& in) { main_and(in, "keep.txt"); symlink("/nonexistent/x", in.path("gone").c_str()); },
+    {"dangling link",
+     [](const TestFolder& in) {
+       main_and(in, "keep.txt");
+       symlink("/nonexistent/x", in.path("gone").c_str());
+     },
      "main.dll", "'gone' is a link to nothing"},
     {"unreadable file",
      // /proc/self/mem lists as an empty regular file but fails every read at offset 0; unlike a
      // chmod 000 file it stays unreadable when the tests run as root.
-     [](const TestFolder& in) { main_and(in, "keep.txt"); symlink("/proc/self/mem", in.path("mem.bin").c_str()); },
+     [](const TestFolder& in) {
+       main_and(in, "keep.txt");
+       symlink("/proc/self/mem", in.path("mem.bin").c_str());
+     },
      "main.dll", "couldn't read 'mem.bin': Input/output error"},
     {"name not UTF-8", [](const TestFolder& in) { main_and(in, "lib/bad\xFF.dll"); }, "main.dll",
      "name 'lib/bad\\xFF.dll' is not valid UTF-8"},
@@ -83,12 +98,23 @@ const RejectedInput kRejectedInputs[] = {
      "name 'nul.dll' uses the reserved Windows device name 'NUL'"},
     {"name too long", [](const TestFolder& in) { main_and(in, kLongName); }, "main.dll",
      "name '" + kLongName + "' is 1024 UTF-16 units long; the launcher takes at most 1023"},
-    {"names differing in case", [](const TestFolder& in) { main_and(in, "Readme.txt"); in.write("README.txt", "y"); },
-     "main.dll", "names 'README.txt' and 'Readme.txt' differ only in letter case, so they are one file on Windows"},
-    {"main library and another file differing in case", [](const TestFolder& in) { main_and(in, "MAIN.DLL"); },
-     "main.dll", "names 'main.dll' and 'MAIN.DLL' differ only in letter case, so they are one file on Windows"},
-    {"file and folder differing in case", [](const TestFolder& in) { main_and(in, "Data"); in.write("data/x.bin", "y"); },
-     "main.dll", "name 'Data' and the folder 'data' differ only in letter case, so they are one path on Windows"},
+    {"names differing in case",
+     [](const TestFolder& in) {
+       main_and(in, "Readme.txt");
+       in.write("README.txt", "y");
+     },
+     "main.dll",
+     "names 'README.txt' and 'Readme.txt' differ only in letter case, so they are one file on Windows"},
+    {"main library and another file differing in case",
+     [](const TestFolder& in) { main_and(in, "MAIN.DLL"); }, "main.dll",
+     "names 'main.dll' and 'MAIN.DLL' differ only in letter case, so they are one file on Windows"},
+    {"file and folder differing in case",
+     [](const TestFolder& in) {
+       main_and(in, "Data");
+       in.write("data/x.bin", "y");
+     },
+     "main.dll",
+     "name 'Data' and the folder 'data' differ only in letter case, so they are one path on Windows"},
 };
 
 // gtest shows the title instead of the struct's bytes.
@@ -102,8 +128,8 @@ TEST_P(Rejected, WithItsMessageAndNoOutput) {
   c.make(input);
   const std::string input_path = c.input_below.empty() ? input.path() : input.path(c.input_below);
   const auto pack_into = [&](const std::string& block_output) {
-    return pack_failure(
-        options_for({"--input", input_path, "--main", c.main_library, "--block-output", block_output, "--level", "1"}));
+    return pack_failure(options_for(
+        {"--input", input_path, "--main", c.main_library, "--block-output", block_output, "--level", "1"}));
   };
 
   const PackFailure fresh = pack_into(output.path("app.block"));
@@ -119,7 +145,8 @@ TEST_P(Rejected, WithItsMessageAndNoOutput) {
 
 std::string case_name(const testing::TestParamInfo<RejectedInput>& info) {
   std::string name;
-  for (const char* c = info.param.title; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  for (const char* c = info.param.title; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 }
 

@@ -1,7 +1,7 @@
 // The built korvel-pack executable: exit codes and the exact lines it prints.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,7 +47,8 @@ TEST(Tool, HelpGoesToStdout) {
   const ToolRun run = run_tool({"--help"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out.rfind("usage: korvel-pack --input DIR --main NAME --output FILE.exe", 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("Exit codes: 0 success, 1 bad input or failed packing, 2 usage error."), std::string::npos);
+  EXPECT_NE(run.out.find("Exit codes: 0 success, 1 bad input or failed packing, 2 usage error."),
+            std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 
@@ -60,15 +61,23 @@ TEST(Tool, ExitCodesAndMessages) {
     std::string err;
   } cases[] = {
       {{}, 2, "korvel-pack: option --input is required (see --help)\n"},
-      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("b"), "--level", "99"}, 2,
+      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("b"), "--level",
+        "99"},
+       2,
        "korvel-pack: option --level takes a whole number from 1 to 22, not '99' (see --help)\n"},
-      {{"--input", folder.path("missing"), "--main", "main.dll", "--block-output", folder.path("b")}, 1,
+      {{"--input", folder.path("missing"), "--main", "main.dll", "--block-output", folder.path("b")},
+       1,
        "korvel-pack: input folder '" + folder.path("missing") + "' does not exist\n"},
-      {{"--input", folder.path("app"), "--main", "other.dll", "--block-output", folder.path("b")}, 1,
+      {{"--input", folder.path("app"), "--main", "other.dll", "--block-output", folder.path("b")},
+       1,
        "korvel-pack: main library 'other.dll' not found in the input folder\n"},
-      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("no/b")}, 1,
+      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("no/b")},
+       1,
        "korvel-pack: output folder '" + folder.path("no") + "' does not exist\n"},
-      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("b"), "--level", "1"}, 0, ""},
+      {{"--input", folder.path("app"), "--main", "main.dll", "--block-output", folder.path("b"), "--level",
+        "1"},
+       0,
+       ""},
   };
   for (const auto& c : cases) {
     const ToolRun run = run_tool(c.arguments);
@@ -85,7 +94,8 @@ namespace {
 
 std::vector<std::string> work_listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   return names;
 }
 
@@ -94,20 +104,22 @@ std::vector<std::string> work_listing(const std::string& folder) {
 TEST(Tool, InterruptRemovesTemporaries) {
   TestFolder work, capture;
   work.write("app/main.dll", "MZ");
-  for (const char* name : {"korvel_manifest.o", "libkorvel_launcher.a", "libkorvel_zstd.a"}) work.write(std::string("kit/") + name, "");
+  for (const char* name : {"korvel_manifest.o", "libkorvel_launcher.a", "libkorvel_zstd.a"})
+    work.write(std::string("kit/") + name, "");
   // A compiler that starts the output, says where the stub is, and then hangs.
-  const std::string compiler = work.write("slow-g++",
-      "#!/bin/sh\n"
-      "for a in \"$@\"; do case $a in *.S) stub=$a ;; *.tmp-*) out=$a ;; esac; done\n"
-      "printf partial > \"$out\"\n"
-      "printf '%s\\n%s\\n' \"$$\" \"$stub\" > \"$(dirname \"$0\")/running.tmp\"\n"
-      "mv \"$(dirname \"$0\")/running.tmp\" \"$(dirname \"$0\")/running\"\n"
-      "exec sleep 30\n");
+  const std::string compiler =
+      work.write("slow-g++",
+                 "#!/bin/sh\n"
+                 "for a in \"$@\"; do case $a in *.S) stub=$a ;; *.tmp-*) out=$a ;; esac; done\n"
+                 "printf partial > \"$out\"\n"
+                 "printf '%s\\n%s\\n' \"$$\" \"$stub\" > \"$(dirname \"$0\")/running.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/running.tmp\" \"$(dirname \"$0\")/running\"\n"
+                 "exec sleep 30\n");
   chmod(compiler.c_str(), 0755);
   mkdir(work.path("out").c_str(), 0755);
   setenv("KORVEL_MINGW_CXX", compiler.c_str(), 1);
-  const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--output", work.path("out/app.exe"),
-                                "--kit", work.path("kit"), "--level", "1"},
+  const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--output",
+                                work.path("out/app.exe"), "--kit", work.path("kit"), "--level", "1"},
                                capture);
   unsetenv("KORVEL_MINGW_CXX");
 
@@ -115,7 +127,8 @@ TEST(Tool, InterruptRemovesTemporaries) {
   ASSERT_TRUE(file_exists(work.path("running"))) << read_file(capture.path("stderr"));
   const std::string running = read_file(work.path("running"));
   const pid_t compiler_pid = std::stoi(running.substr(0, running.find('\n')));
-  const std::string stub = running.substr(running.find('\n') + 1, running.rfind('\n') - running.find('\n') - 1);
+  const std::string stub =
+      running.substr(running.find('\n') + 1, running.rfind('\n') - running.find('\n') - 1);
   ASSERT_TRUE(file_exists(stub));
   EXPECT_EQ(work_listing(work.path("out")).size(), 1u);
 
