@@ -76,8 +76,14 @@ std::string assembler_stub(const std::string& block_path, uint64_t block_length,
 
 std::vector<std::string> link_arguments(const std::string& stub_path, const LinkSettings& settings,
                                         const std::string& output_path) {
-  std::vector<std::string> arguments = {"-static", "-municode", settings.console ? "-mconsole" : "-mwindows",
-                                        "-s",      "-o",        output_path,
+  // No time stamp in the PE header, so that the same inputs link to the same bytes.
+  std::vector<std::string> arguments = {"-static",
+                                        "-municode",
+                                        settings.console ? "-mconsole" : "-mwindows",
+                                        "-s",
+                                        "-Wl,--no-insert-timestamp",
+                                        "-o",
+                                        output_path,
                                         stub_path};
   for (const std::string& name : kKitFiles) arguments.push_back(kit_file(settings, name));
   return arguments;

@@ -108,13 +108,13 @@ TEST_F(LinkTest, RunsTheCompilerWithTheStubAndTheKit) {
     pack(link_options(c.extra));
 
     const std::vector<std::string> arguments = lines_of(read_file(tools.path("arguments.txt")));
-    ASSERT_EQ(arguments.size(), 10u);
-    const std::string stub = arguments[6];
-    EXPECT_EQ(arguments,
-              (std::vector<std::string>{"-static", "-municode", c.subsystem, "-s", "-o",
-                                        output.path("app.exe") + ".tmp-" + std::to_string(getpid()), stub,
-                                        kit.path("korvel_manifest.o"), kit.path("libkorvel_launcher.a"),
-                                        kit.path("libkorvel_zstd.a")}));
+    ASSERT_EQ(arguments.size(), 11u);
+    const std::string stub = arguments[7];
+    EXPECT_EQ(arguments, (std::vector<std::string>{
+                             "-static", "-municode", c.subsystem, "-s", "-Wl,--no-insert-timestamp", "-o",
+                             output.path("app.exe") + ".tmp-" + std::to_string(getpid()), stub,
+                             kit.path("korvel_manifest.o"), kit.path("libkorvel_launcher.a"),
+                             kit.path("libkorvel_zstd.a")}));
     EXPECT_EQ(stub.substr(stub.rfind('/')), "/stub.S");
     EXPECT_FALSE(file_exists(parent_of(stub))) << "temporary folder left behind";
     EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
@@ -138,7 +138,7 @@ TEST_F(LinkTest, FailedCompilerLeavesTheOldOutput) {
   EXPECT_EQ(failure.message, "linking failed: '" + compiler + "' exited with status 3");
   EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
   EXPECT_EQ(read_file(output.path("app.exe")), "previous");
-  const std::string stub = lines_of(read_file(tools.path("arguments.txt"))).at(6);
+  const std::string stub = lines_of(read_file(tools.path("arguments.txt"))).at(7);
   EXPECT_FALSE(file_exists(parent_of(stub))) << "temporary folder left behind";
 }
 
@@ -155,14 +155,22 @@ TEST_F(LinkTest, MissingToolsAreFoundBeforeCompressing) {
   EXPECT_EQ(output.list(), std::vector<std::string>{});
 }
 
-// PE optional header field Subsystem: 2 GUI, 3 console.
-int pe_subsystem(const std::string& image) {
-  const uint32_t pe_offset = static_cast<unsigned char>(image[0x3C]) | static_cast<unsigned char>(image[0x3D])
-                                                                           << 8;
-  const size_t subsystem_at = pe_offset + 4 + 20 + 68;
-  return static_cast<unsigned char>(image.at(subsystem_at)) |
-         static_cast<unsigned char>(image.at(subsystem_at + 1)) << 8;
+uint32_t little_endian(const std::string& image, size_t offset, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(image.at(offset + i));
+  return value;
 }
+
+// Offset of the "PE\0\0" signature; the COFF header (20 bytes) and the optional header follow it.
+size_t pe_header(const std::string& image) { return little_endian(image, 0x3C, 4); }
+
+// Optional header field Subsystem: 2 GUI, 3 console.
+uint32_t pe_subsystem(const std::string& image) {
+  return little_endian(image, pe_header(image) + 4 + 20 + 68, 2);
+}
+
+// COFF header field TimeDateStamp.
+uint32_t pe_time_stamp(const std::string& image) { return little_endian(image, pe_header(image) + 4 + 4, 4); }
 
 std::string utf16le(const std::u16string& text) {
   std::string bytes;
@@ -173,7 +181,7 @@ std::string utf16le(const std::u16string& text) {
   return bytes;
 }
 
-TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTexts) {
+TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTextsReproducibly) {
   if (std::string(KORVEL_TEST_MINGW_CXX).empty()) GTEST_SKIP() << "no mingw compiler found at configure time";
   // A kit stand-in: an object that uses every constant the launcher declares, and empty archives.
   const std::string source = tools.write(
@@ -199,7 +207,7 @@ TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTexts) {
   const std::string block = read_file(output.path("block.bin"));
   const struct {
     std::vector<std::string> extra;
-    int subsystem;
+    uint32_t subsystem;
     std::u16string directory_spec;
     std::u16string version;
   } cases[] = {
@@ -217,6 +225,7 @@ TEST_F(LinkTest, RealMingwLinkEmbedsTheBlockAndTheTexts) {
     EXPECT_NE(image.find(block), std::string::npos) << "block not embedded verbatim";
     EXPECT_NE(image.find(utf16le(c.directory_spec)), std::string::npos);
     EXPECT_NE(image.find(utf16le(c.version)), std::string::npos);
+    EXPECT_EQ(pe_time_stamp(image), 0u) << "a time stamp makes every link differ";
   }
 }
 
