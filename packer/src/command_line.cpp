@@ -23,6 +23,8 @@ const char kUsageText[] =
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
     "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
+    "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
+    "devices are refused, and so are names that Windows or the launcher cannot take.\n"
     "\n"
     "  --input DIR              folder of the application (required)\n"
     "  --main NAME              main library, relative to DIR (required)\n"
