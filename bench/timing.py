@@ -1,0 +1,95 @@
+"""Repeated, interleaved runs of the contenders.
+
+Whole runs are timed by hyperfine from outside wine. Every round gives each contender a
+few runs in turn, so a slow patch of the machine falls on all of them alike; the rounds'
+exported times are merged. Phase timings come from the measure wrapper, which runs the
+packed launcher inside wine and reports the precise system times around it next to what
+the main library noted.
+"""
+import json
+import os
+import shlex
+import statistics
+import subprocess
+from dataclasses import dataclass, field
+
+
+@dataclass
+class Contender:
+    name: str
+    argv: list
+    prepare: str = ""  # shell command hyperfine runs, untimed, before each run
+    runs_per_round: int = 3
+
+
+@dataclass
+class Sample:
+    times: list = field(default_factory=list)
+
+    @property
+    def minimum(self):
+        return min(self.times)
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+
+def hyperfine_rounds(contenders, rounds, json_folder, log):
+    os.makedirs(json_folder, exist_ok=True)
+    samples = {c.name: Sample() for c in contenders}
+    for round_index in range(rounds):
+        # Rotate the order too, so no contender always runs right after the same one.
+        shift = round_index % len(contenders)
+        for contender in contenders[shift:] + contenders[:shift]:
+            export = os.path.join(json_folder, f"{contender.name}.round{round_index}.json")
+            command = [
+                "hyperfine", "--shell=none", "--style", "none",
+                "--runs", str(contender.runs_per_round),
+                "--warmup", "1" if round_index == 0 else "0",
+                "--export-json", export,
+            ]
+            if contender.prepare:
+                command += ["--prepare", contender.prepare]
+            command.append(" ".join(shlex.quote(a) for a in contender.argv))
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            with open(export) as exported:
+                samples[contender.name].times += json.load(exported)["results"][0]["times"]
+        log(f"  round {round_index + 1}/{rounds} done")
+    return samples
+
+
+def run_measured(wine, measure_exe, program, poll_memory=False, arguments=()):
+    """One run of `program` (a Windows path) under the measure wrapper: its "key value"
+    lines as integers."""
+    command = [wine, measure_exe] + (["--poll-memory"] if poll_memory else []) + [program, *arguments]
+    result = subprocess.run(command, check=True, capture_output=True, text=True)
+    values = {}
+    for line in result.stdout.splitlines():
+        key, _, value = line.partition(" ")
+        if value.strip():
+            values[key] = int(value)
+    if values.get("exit_code") != 0:
+        raise RuntimeError(f"{program} ended with exit code {values.get('exit_code')}: {result.stdout!r}")
+    return values
+
+
+def measured_rounds(wine, measure_exe, programs, runs, poll_memory, log):
+    """`runs` interleaved measured runs of each program in `programs` (name -> path)."""
+    records = {name: [] for name in programs}
+    for run_index in range(runs):
+        order = list(programs.items())
+        if run_index % 2:
+            order.reverse()
+        for name, path in order:
+            records[name].append(run_measured(wine, measure_exe, path, poll_memory))
+    log(f"  {runs} measured runs of {', '.join(programs)}{' with memory polling' if poll_memory else ''} done")
+    return records
+
+
+TICKS_PER_SECOND = 10_000_000  # FILETIME counts 100 ns steps
+
+
+def phase(records, begin, end):
+    """The time between two noted moments, per run, in seconds."""
+    return Sample([(r[end] - r[begin]) / TICKS_PER_SECOND for r in records])
