@@ -41,9 +41,13 @@ void write_entry_content(HANDLE file, uint64_t size) {
   while (size > 0) {
     DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
     read_exactly(g_copy_buffer, piece);
-    // Only the call's success counts; a synchronous write to a file is whole or fails.
     DWORD written = 0;
     if (!WriteFile(file, g_copy_buffer, piece, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
+    // A short write would leave a truncated file behind a successful run.
+    if (written != piece) {
+      SetLastError(ERROR_WRITE_FAULT);
+      fail_unpack_file();
+    }
     size -= piece;
   }
 }
