@@ -54,14 +54,19 @@ void resolve_final_path(wchar_t* destination, const wchar_t* source, size_t capa
   CloseHandle(file);
   if (length >= capacity) terminate_abnormally();
   if (length == 0) copy_bounded(destination, source, capacity);
+  remove_final_path_prefix(destination, source, capacity);
+}
 
+void remove_final_path_prefix(wchar_t* destination, const wchar_t* source, size_t capacity) {
   if (wcsncmp(destination, L"\\\\?\\", 4) == 0) {
     if (wcscmp(destination + 4, source) == 0) {
       copy_bounded(destination, source, capacity);
     } else if (destination[4] != L'\0' && destination[5] == L':') {
+      // \\?\X:... names a drive: the plain DOS path is the same file.
       copy_bounded(destination, destination + 4, capacity);
     }
   }
+  // \\?\UNC\server\share... becomes \\server\share...: keep "C\..." and turn the C into a backslash.
   if (wcsncmp(destination, L"\\\\?\\UNC\\", 8) == 0) {
     copy_bounded(destination, destination + 6, capacity);
     destination[0] = L'\\';

@@ -9,4 +9,8 @@ inline constexpr size_t kExecutablePathCapacity = 4097;
 // directory part in short form. Computed once per variant.
 const wchar_t* get_executable_path(bool resolve);
 void resolve_final_path(wchar_t* destination, const wchar_t* source, size_t capacity, bool resolve);
+// The "\\?\" rules applied to a final path in `destination`: a prefixed path whose rest
+// is `source` becomes `source`, a drive path loses the prefix, "\\?\UNC\" becomes "\\",
+// any other prefixed path stays. `source` is the path asked about; it may be the same buffer.
+void remove_final_path_prefix(wchar_t* destination, const wchar_t* source, size_t capacity);
 void shorten_directory_part(wchar_t* path, size_t capacity);
