@@ -1,0 +1,62 @@
+// Shared by the end-to-end tests: the packed fixtures, a scratch folder per test, launcher
+// runs with a private temporary folder, and the fixture application's report.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "process_runner.h"
+
+// A packed fixture executable in the build tree, e.g. L"app.exe", as wine names it.
+std::wstring packed_fixture(const wchar_t* name);
+// The launcher linked with a payload that holds no entry.
+std::wstring empty_payload_launcher();
+
+// A fresh folder below the build tree for one test, removed with its contents at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  // Creates `relative` (and the folders above it) below the scratch folder.
+  std::wstring make(const std::wstring& relative) const;
+
+ private:
+  std::wstring path_;
+};
+
+// Runs a launcher with `command` as its argument vector (element 0 included) and with TMP
+// and TEMP set to `temp_folder`, so its target directory is made there and nowhere else.
+ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
+                           const std::wstring& temp_folder, ProcessOptions options = {});
+
+// Names in a folder, without "." and "..".
+std::vector<std::wstring> folder_entries(const std::wstring& folder);
+bool is_directory(const std::wstring& path);
+bool file_exists(const std::wstring& path);
+std::string read_file(const std::wstring& path);
+std::wstring directory_part(const std::wstring& path);
+// Creates every missing folder of an absolute path; works beyond MAX_PATH.
+bool create_folders(const std::wstring& path);
+// Removes a folder and everything below it, read-only files included.
+void remove_tree(const std::wstring& path);
+
+// The line the launcher writes for a failure with a system error code, as this system
+// words the code's text.
+std::string system_error_line(const char* message, uint32_t code);
+
+// The "report" mode's output: "key=value" lines with escaped values.
+class Report {
+ public:
+  explicit Report(const std::string& output);
+  // The value of a key that occurs once; a failure is recorded otherwise.
+  std::wstring value(const std::string& key) const;
+  std::vector<std::wstring> values(const std::string& key) const;
+  bool has(const std::string& key) const { return !values(key).empty(); }
+
+ private:
+  std::vector<std::pair<std::string, std::wstring>> lines_;
+};

@@ -1,0 +1,47 @@
+// The target directory is removed completely after the run, whatever the application
+// left in it.
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace {
+
+TEST(TargetDirectory, TreeWithPathBeyondMaxPathAndReadOnlyFilesIsRemovedCompletely) {
+  ScratchFolder scratch;
+  const std::wstring temp = scratch.make(L"temp");
+  const std::wstring app = packed_fixture(L"app.exe");
+  ProcessResult result = run_launcher(app, {app, L"write-tree"}, temp);
+  ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
+  const std::wstring target = Report(result.out).value("target");
+  EXPECT_EQ(directory_part(target), temp);
+  EXPECT_FALSE(file_exists(target));
+  EXPECT_TRUE(folder_entries(temp).empty());
+}
+
+// The application starts the launcher again while the parent is alive: that process is a
+// child as well, runs from the same target directory and keeps a file there open, so
+// the parent's cleanup gives up after its bounded retries, silently, with the child's code.
+TEST(TargetDirectory, DirectoryHeldOpenBySecondChildIsLeftInPlaceWithoutMessage) {
+  ScratchFolder scratch;
+  const std::wstring temp = scratch.make(L"temp");
+  const std::wstring markers = scratch.make(L"markers");
+  const std::wstring app = packed_fixture(L"app.exe");
+  ProcessResult result = run_launcher(app, {app, L"spawn-holder", markers}, temp);
+  const std::wstring target = widen(read_file(markers + L"\\holding"));
+  const bool held_file_left = file_exists(target + L"\\held.txt");
+  const bool data_left = file_exists(target + L"\\data");
+  create_folders(markers + L"\\release");
+  for (int waited = 0; file_exists(target) && waited < 60000; waited += 100) {
+    remove_tree(target);
+    Sleep(100);
+  }
+
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(target, Report(result.out).value("target"));  // the same directory, not one of its own
+  EXPECT_EQ(directory_part(target), temp);
+  EXPECT_TRUE(held_file_left);
+  EXPECT_FALSE(data_left);  // what could be deleted was
+}
+
+}  // namespace
