@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TargetDirectory, TreeWithPathBeyondMaxPathAndReadOnlyFilesIsRemovedCompletely) {
+TEST(TargetDirectoryRemoval, TreeWithPathBeyondMaxPathAndReadOnlyFilesIsRemovedCompletely) {
   ScratchFolder scratch;
   const std::wstring temp = scratch.make(L"temp");
   const std::wstring app = packed_fixture(L"app.exe");
@@ -21,7 +21,7 @@ TEST(TargetDirectory, TreeWithPathBeyondMaxPathAndReadOnlyFilesIsRemovedComplete
 // The application starts the launcher again while the parent is alive: that process is a
 // child as well, runs from the same target directory and keeps a file there open, so
 // the parent's cleanup gives up after its bounded retries, silently, with the child's code.
-TEST(TargetDirectory, DirectoryHeldOpenBySecondChildIsLeftInPlaceWithoutMessage) {
+TEST(TargetDirectoryRemoval, DirectoryHeldOpenBySecondChildIsLeftInPlaceWithoutMessage) {
   ScratchFolder scratch;
   const std::wstring temp = scratch.make(L"temp");
   const std::wstring markers = scratch.make(L"markers");
