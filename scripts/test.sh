@@ -5,9 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/bootstrap.sh
 # One wine server for the whole run saves its start-up in every test process.
-export WINEPREFIX="$root/.deps/wineprefix" WINEDEBUG=-all
-/usr/lib/wine/wineserver -p
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+scripts/wine-server.sh start
+trap 'scripts/wine-server.sh stop' EXIT
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows "$@"
