@@ -11,19 +11,9 @@ import struct
 import subprocess
 import sys
 
+from make_fixture_trees import pseudo_random_bytes
+
 OUTPUT_BUFFER_BYTES = 131072  # the reader's output buffer
-
-
-def pseudo_random_bytes(size, seed):
-    """Deterministic bytes from a 6-bit alphabet: they compress, but not to nothing."""
-    state = seed
-    out = bytearray(size)
-    for i in range(size):
-        state ^= (state << 13) & 0xFFFFFFFF
-        state ^= state >> 17
-        state ^= (state << 5) & 0xFFFFFFFF
-        out[i] = state & 0x3F
-    return bytes(out)
 
 
 def entry(name, content):
