@@ -2,12 +2,12 @@
 #include "child/command_line.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cwchar>
 
 #include "core/failure.h"
 #include "core/process_state.h"
+#include "core/shell_library.h"
 
 wchar_t g_child_command_line[kCommandLineCapacity];
 
@@ -68,7 +68,8 @@ void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, cons
 
 void build_child_command_line() {
   int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  SplitCommandLineFunction split = shell_command_line_to_argv();
+  wchar_t** arguments = split ? split(GetCommandLineW(), &count) : nullptr;
   // Without the split the child's arguments cannot be rebuilt; starting it without them
   // would run the application on the wrong input.
   if (arguments == nullptr || count < 1) terminate_abnormally();

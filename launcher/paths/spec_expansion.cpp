@@ -12,6 +12,7 @@
 #include "core/build_settings.h"
 #include "core/environment.h"
 #include "core/failure.h"
+#include "core/shell_library.h"
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "paths/random_string.h"
@@ -154,7 +155,9 @@ bool expand_key(wchar_t* output, const wchar_t* key, size_t capacity) {
 
 bool append_known_folder(wchar_t* output, int folder, size_t capacity) {
   wchar_t path[MAX_PATH + 1];
-  if (SHGetFolderPathW(/*hwnd=*/nullptr, folder, /*hToken=*/nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+  GetFolderPathFunction get_folder_path = shell_get_folder_path();
+  if (get_folder_path == nullptr ||
+      get_folder_path(/*hwnd=*/nullptr, folder, /*hToken=*/nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
     return false;
   }
   append_bounded(output, path, capacity);
