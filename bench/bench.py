@@ -1,7 +1,8 @@
 """Benchmark of the packed launcher against the baselines that do the same work on the
 same machine: zstd's own tool decoding the same frame, one process start, and NSIS
 portable executables carrying the same files. Prints a summary with PASS/MISS per target
-and keeps every raw figure under RESULTS (hyperfine's JSON exports, the measured runs).
+and keeps every raw figure in build/bench/results (hyperfine's JSON exports, raw.json with
+the measured runs, summary.txt).
 
 Called by bench/run.sh, which builds everything first and keeps a wine server running.
 """
@@ -48,7 +49,7 @@ class Layout:
         return os.path.join(self.tools, name)
 
 
-def find_wine_temp(layout):
+def find_wine_temp():
     """The Unix folder behind %TEMP% in the bench's wine prefix."""
     users = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users")
     for user in sorted(os.listdir(users)):
@@ -169,13 +170,13 @@ def main():
     if options.quick:
         rounds, measured_runs, memory_runs, levels, thread_counts, default_repeats = 1, 3, 2, [3, 19], [cores], 1
     else:
-        rounds, measured_runs, memory_runs, levels, thread_counts, default_repeats = 6, 16, 5, [3, 9, 15, 19, 22], [cores, 1], 3
+        rounds, measured_runs, memory_runs, levels, thread_counts, default_repeats = 8, 20, 5, [3, 9, 15, 19, 22], [cores, 1], 3
 
     started = time.perf_counter()
     for folder in (layout.out, layout.scratch, layout.results):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-    layout.wine_temp = find_wine_temp(layout)
+    layout.wine_temp = find_wine_temp()
 
     log("Applications")
     main_library = layout.tool(reference_app.MAIN_LIBRARY)

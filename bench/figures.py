@@ -78,6 +78,9 @@ def summarise(raw):
             medians[(begin, end, app)] = mid
             add(f"  {label + ', ' + app.replace('_', '-'):<50}{len(values):>5}{low * 1e3:>10.1f}{mid * 1e3:>11.1f}")
 
+    add("  (under wine a child started within about 100 ms of its parent's own start waits longer in")
+    add("   the system's process start-up; the near-empty parent is that quick, the reference one is not)")
+
     unpack = medians[("started", "run_code_entered", "reference")] - medians[("started", "run_code_entered", "near_empty")]
     zstd_cost = _median(whole["zstd_decompress"]) - _median(whole["trivial_console"])
     startup_ratio = unpack / zstd_cost
@@ -91,7 +94,8 @@ def summarise(raw):
 
     add("")
     add("Memory (MiB; parent polled every ms while it runs, child read in run_code;")
-    add("        'private' is resident anonymous memory, less a GUI process that did nothing)")
+    add("        'private' is resident anonymous memory, less that of a GUI process which only loaded")
+    add("        the shell's libraries, as a parent does; a child that skips them can come out below it)")
     base_private = _median([r["baseline_private"] for r in raw["memory_baseline"]])
     base_ws = _median([r["baseline_peak_working_set"] for r in raw["memory_baseline"]])
     memory_ok = {}

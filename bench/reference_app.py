@@ -31,7 +31,8 @@ class Application:
     def describe(self):
         depths = [name.count("\\") for name in self.entries]
         empty = sum(1 for name in self.entries if os.path.getsize(self.path_of(name)) == 0)
-        return (f"{len(self.entries)} files, {self.total_bytes:,} bytes, {empty} empty, "
+        files = f"{len(self.entries)} file{'s' if len(self.entries) != 1 else ''}"
+        return (f"{files}, {self.total_bytes:,} bytes, {empty} empty, "
                 f"subfolders up to {max(depths)} levels deep")
 
     def path_of(self, name):

@@ -52,7 +52,9 @@ def hyperfine_rounds(contenders, rounds, json_folder, log):
             if contender.prepare:
                 command += ["--prepare", contender.prepare]
             command.append(" ".join(shlex.quote(a) for a in contender.argv))
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            # hyperfine's warnings (a slow first run, outliers) go to a log beside the exports.
+            with open(os.path.join(json_folder, "hyperfine.log"), "a") as warnings:
+                subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=warnings)
             with open(export) as exported:
                 samples[contender.name].times += json.load(exported)["results"][0]["times"]
         log(f"  round {round_index + 1}/{rounds} done")
