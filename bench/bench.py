@@ -124,6 +124,8 @@ def check_launcher_run(layout, exe):
     leave no target directory behind."""
     before = set(os.listdir(layout.wine_temp))
     record = timing.run_measured(layout.wine, layout.tool("measure.exe"), windows_path(exe))
+    if record.get("exit_code") != 0:
+        raise RuntimeError(f"{exe} ended with exit code {record.get('exit_code')}")
     if "run_code_entered" not in record:
         raise RuntimeError(f"{exe}: the main library noted nothing; was run_code reached?")
     left = set(os.listdir(layout.wine_temp)) - before
@@ -226,7 +228,7 @@ def main():
     phases = timing.measured_rounds(layout.wine, measure, launchers, measured_runs, False, log)
     memory = timing.measured_rounds(layout.wine, measure, launchers, memory_runs, True, log)
     baseline = timing.measured_rounds(layout.wine, measure, {"baseline": windows_path(layout.tool("memory_baseline.exe"))},
-                                      memory_runs, False, log)["baseline"]
+                                      memory_runs, False, log, noted_key="baseline_private")["baseline"]
 
     log("Pack time and size per level")
     level = default_level(layout)
@@ -234,6 +236,7 @@ def main():
 
     raw = {"cores": cores, "default_level": level, "reference": reference.describe(), "near_empty": near_empty.describe(),
            "blocks": blocks, "nsis": nsis, "whole_runs": {k: v.times for k, v in whole.items()},
+           "failed_runs": {k: v.failed_runs for k, v in whole.items()},
            "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:

@@ -60,7 +60,9 @@ def summarise(raw):
     }
     for key, label in labels.items():
         low, mid = _stats(whole[key])
-        add(f"  {label:<50}{len(whole[key]):>5}{low * 1e3:>10.1f}{mid * 1e3:>11.1f}")
+        failed = raw["failed_runs"][key]
+        note = f"   ({failed} failed run{'s' if failed != 1 else ''} left out)" if failed else ""
+        add(f"  {label:<50}{len(whole[key]):>5}{low * 1e3:>10.1f}{mid * 1e3:>11.1f}{note}")
 
     add("")
     add(f"{'Phases (measure wrapper; times inside wine)':<52}{'runs':>5}{'min ms':>10}{'median ms':>11}")
@@ -130,6 +132,8 @@ def summarise(raw):
 
     add("")
     add("Targets")
+    total_failed = sum(raw["failed_runs"].values())
+    _target(lines, "every timed run ends with exit code 0", f"{total_failed} failed", total_failed == 0, "0 failed")
     _target(lines, "start-up ratio (unpack / zstd.exe decode)", f"{startup_ratio:.3f}", startup_ratio <= 1.05, "<= 1.05")
     add(f"        unpack = start-to-run_code, reference minus near-empty = {unpack * 1e3:.1f} ms;"
         f" zstd.exe minus trivial = {zstd_cost * 1e3:.1f} ms")

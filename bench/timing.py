@@ -25,6 +25,7 @@ class Contender:
 @dataclass
 class Sample:
     times: list = field(default_factory=list)
+    failed_runs: int = 0  # runs that ended with a non-zero exit code; not in `times`
 
     @property
     def minimum(self):
@@ -46,6 +47,8 @@ def hyperfine_rounds(contenders, rounds, json_folder, log):
             command = [
                 "hyperfine", "--shell=none", "--style", "none",
                 "--runs", str(contender.runs_per_round),
+                # A failed run is counted and left out rather than ending the whole bench.
+                "--ignore-failure",
                 "--warmup", "1" if round_index == 0 else "0",
                 "--export-json", export,
             ]
@@ -56,7 +59,13 @@ def hyperfine_rounds(contenders, rounds, json_folder, log):
             with open(os.path.join(json_folder, "hyperfine.log"), "a") as warnings:
                 subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=warnings)
             with open(export) as exported:
-                samples[contender.name].times += json.load(exported)["results"][0]["times"]
+                result = json.load(exported)["results"][0]
+            for seconds, exit_code in zip(result["times"], result["exit_codes"]):
+                if exit_code == 0:
+                    samples[contender.name].times.append(seconds)
+                else:
+                    samples[contender.name].failed_runs += 1
+                    log(f"  {contender.name}: a run ended with exit code {exit_code}")
         log(f"  round {round_index + 1}/{rounds} done")
     return samples
 
@@ -71,20 +80,23 @@ def run_measured(wine, measure_exe, program, poll_memory=False, arguments=()):
         key, _, value = line.partition(" ")
         if value.strip():
             values[key] = int(value)
-    if values.get("exit_code") != 0:
-        raise RuntimeError(f"{program} ended with exit code {values.get('exit_code')}: {result.stdout!r}")
     return values
 
 
-def measured_rounds(wine, measure_exe, programs, runs, poll_memory, log):
-    """`runs` interleaved measured runs of each program in `programs` (name -> path)."""
+def measured_rounds(wine, measure_exe, programs, runs, poll_memory, log, noted_key="run_code_entered"):
+    """`runs` interleaved measured runs of each program in `programs` (name -> path). A run
+    that fails, or after which `noted_key` was not noted, is logged and left out."""
     records = {name: [] for name in programs}
     for run_index in range(runs):
         order = list(programs.items())
         if run_index % 2:
             order.reverse()
         for name, path in order:
-            records[name].append(run_measured(wine, measure_exe, path, poll_memory))
+            values = run_measured(wine, measure_exe, path, poll_memory)
+            if values.get("exit_code") == 0 and noted_key in values:
+                records[name].append(values)
+            else:
+                log(f"  {name}: a measured run failed: {values}")
     log(f"  {runs} measured runs of {', '.join(programs)}{' with memory polling' if poll_memory else ''} done")
     return records
 
