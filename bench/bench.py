@@ -113,7 +113,8 @@ def pack_sweep(layout, reference, levels, thread_counts, default, default_repeat
             seconds = [pack(layout, reference, level=level, threads=threads, output=output) for _ in range(repeats)]
             rows.append({"level": level, "threads": threads, "seconds": seconds,
                          "exe_bytes": os.path.getsize(output)})
-            log(f"  level {level:2d}, {threads:2d} threads: {min(seconds):6.1f} s, {os.path.getsize(output):,} bytes")
+            log(f"  level {level:2d}, {threads:2d} thread{'s' if threads > 1 else ' '}: {min(seconds):6.1f} s, "
+                f"{os.path.getsize(output):,} bytes")
     return rows
 
 
