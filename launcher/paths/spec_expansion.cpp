@@ -68,7 +68,7 @@ void append_parent_id(wchar_t* output, size_t capacity) {
   append_bounded(output, wide, capacity);
 }
 
-void append_cached_or_new(wchar_t* output, size_t capacity, const char* variable, const wchar_t* fresh) {
+void export_and_append(wchar_t* output, size_t capacity, const char* variable, const wchar_t* fresh) {
   set_environment_value(variable, fresh);
   append_bounded(output, fresh, capacity);
 }
@@ -81,7 +81,7 @@ void append_time_microseconds(wchar_t* output, size_t capacity) {
   long microseconds = static_cast<long>((system_time_100ns() / 10) % 1000000);
   wchar_t text[32];
   swprintf(text, 32, L"%06ld", microseconds);
-  append_cached_or_new(output, capacity, kTimeMicrosecondsVariable, text);
+  export_and_append(output, capacity, kTimeMicrosecondsVariable, text);
 }
 
 void append_time(wchar_t* output, size_t capacity) {
@@ -91,7 +91,7 @@ void append_time(wchar_t* output, size_t capacity) {
   }
   wchar_t text[32];
   swprintf(text, 32, L"%lld", static_cast<long long>(system_time_100ns()));
-  append_cached_or_new(output, capacity, kStartVariable, text);
+  export_and_append(output, capacity, kStartVariable, text);
 }
 
 void append_random(wchar_t* output, size_t capacity) {
@@ -101,7 +101,7 @@ void append_random(wchar_t* output, size_t capacity) {
   }
   wchar_t text[kRandomStringLength + 1];
   make_random_string(text);
-  append_cached_or_new(output, capacity, kRandomVariable, text);
+  export_and_append(output, capacity, kRandomVariable, text);
 }
 
 // {PROGRAM_BASE} and {PROGRAM_DIR} start from a nested expansion of {PROGRAM} at the end
