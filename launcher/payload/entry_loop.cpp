@@ -52,6 +52,18 @@ void write_entry_content(HANDLE file, uint64_t size) {
   }
 }
 
+// A new file in the fresh target directory is created as new: replacing (truncating) a
+// file makes some file systems write its content out when it is closed (ext4 does so under
+// wine, where closing 122 files then cost 12 ms more and deleting them 14 ms more). Only an
+// entry path that is already taken is opened for replacement.
+HANDLE create_entry_file(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
+                            /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+  if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+                     /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+}
+
 }  // namespace
 
 bool run_entry_loop(bool stop_at_main_library) {
@@ -64,9 +76,7 @@ bool run_entry_loop(bool stop_at_main_library) {
     uint64_t size;
     read_exactly(&size, sizeof size);
     create_parent_directories(g_entry_path);
-    HANDLE file = CreateFileW(g_entry_path, GENERIC_WRITE, FILE_SHARE_WRITE,
-                              /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
-                              /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+    HANDLE file = create_entry_file(g_entry_path);
     if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);
     write_entry_content(file, size);
     CloseHandle(file);
