@@ -76,12 +76,16 @@ std::string assembler_stub(const std::string& block_path, uint64_t block_length,
 
 std::vector<std::string> link_arguments(const std::string& stub_path, const LinkSettings& settings,
                                         const std::string& output_path) {
-  // No time stamp in the PE header, so that the same inputs link to the same bytes.
+  // No time stamp in the PE header, so that the same inputs link to the same bytes. Sections
+  // start on page boundaries in the file too: wine maps such an image straight from the file,
+  // but copies any section that is not page-aligned there into private memory when the image
+  // loads, the whole attached data included, in the parent and again in the child.
   std::vector<std::string> arguments = {"-static",
                                         "-municode",
                                         settings.console ? "-mconsole" : "-mwindows",
                                         "-s",
                                         "-Wl,--no-insert-timestamp",
+                                        "-Wl,--file-alignment,4096",
                                         "-o",
                                         output_path,
                                         stub_path};

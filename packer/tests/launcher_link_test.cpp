@@ -108,10 +108,11 @@ TEST_F(LinkTest, RunsTheCompilerWithTheStubAndTheKit) {
     pack(link_options(c.extra));
 
     const std::vector<std::string> arguments = lines_of(read_file(tools.path("arguments.txt")));
-    ASSERT_EQ(arguments.size(), 11u);
-    const std::string stub = arguments[7];
+    ASSERT_EQ(arguments.size(), 12u);
+    const std::string stub = arguments[8];
     EXPECT_EQ(arguments, (std::vector<std::string>{
-                             "-static", "-municode", c.subsystem, "-s", "-Wl,--no-insert-timestamp", "-o",
+                             "-static", "-municode", c.subsystem, "-s", "-Wl,--no-insert-timestamp",
+                             "-Wl,--file-alignment,4096", "-o",
                              output.path("app.exe") + ".tmp-" + std::to_string(getpid()), stub,
                              kit.path("korvel_manifest.o"), kit.path("libkorvel_launcher.a"),
                              kit.path("libkorvel_zstd.a")}));
@@ -138,7 +139,7 @@ TEST_F(LinkTest, FailedCompilerLeavesTheOldOutput) {
   EXPECT_EQ(failure.message, "linking failed: '" + compiler + "' exited with status 3");
   EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
   EXPECT_EQ(read_file(output.path("app.exe")), "previous");
-  const std::string stub = lines_of(read_file(tools.path("arguments.txt"))).at(7);
+  const std::string stub = lines_of(read_file(tools.path("arguments.txt"))).at(8);
   EXPECT_FALSE(file_exists(parent_of(stub))) << "temporary folder left behind";
 }
 
