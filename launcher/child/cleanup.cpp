@@ -66,19 +66,16 @@ bool directory_exists(const wchar_t* long_path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-}  // namespace
-
-void delete_directory_tree(const wchar_t* directory) {
-  auto* path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
-  if (path == nullptr) return;
-  make_long_path(path, directory);
-  DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) delete_tree_below(path, wcslen(path));
-    RemoveDirectoryW(path);
-  }
-  free(path);
+// Removes the directory that `long_path` names and everything below it; links inside are
+// removed, never followed. The buffer comes back as it was given.
+void delete_directory_tree(wchar_t* long_path) {
+  DWORD attributes = GetFileAttributesW(long_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) delete_tree_below(long_path, wcslen(long_path));
+  RemoveDirectoryW(long_path);
 }
+
+}  // namespace
 
 void cleanup() {
   if (HANDLE child = g_child_handle.exchange(nullptr)) {
@@ -89,10 +86,10 @@ void cleanup() {
   auto* long_path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
   if (long_path == nullptr) return;
   make_long_path(long_path, g_target_directory);
-  delete_directory_tree(g_target_directory);
+  delete_directory_tree(long_path);
   for (int attempt = 0; attempt < kDeletionRetries && directory_exists(long_path); ++attempt) {
     Sleep(kRetryPauseMilliseconds);
-    delete_directory_tree(g_target_directory);
+    delete_directory_tree(long_path);
   }
   free(long_path);
 }
