@@ -7,6 +7,8 @@ the measured runs, summary.txt).
 Called by bench/run.sh, which builds everything first and keeps a wine server running.
 """
 import argparse
+import functools
+import glob
 import json
 import os
 import re
@@ -124,15 +126,30 @@ def check_launcher_run(layout, exe):
     """One measured run whose main library must have noted its stamps, and which must
     leave no target directory behind."""
     before = set(os.listdir(layout.wine_temp))
-    record = timing.run_measured(layout.wine, layout.tool("measure.exe"), windows_path(exe))
+    record, complaint = timing.run_measured(layout.wine, layout.tool("measure.exe"), windows_path(exe))
     if record.get("exit_code") != 0:
-        raise RuntimeError(f"{exe} ended with exit code {record.get('exit_code')}")
+        raise RuntimeError(f"{exe} ended with exit code {record.get('exit_code')} {complaint}")
     if "run_code_entered" not in record:
         raise RuntimeError(f"{exe}: the main library noted nothing; was run_code reached?")
     left = set(os.listdir(layout.wine_temp)) - before
     if left:
         raise RuntimeError(f"{exe} left {sorted(left)} in %TEMP%")
     log(f"  {os.path.basename(exe)}: runs, reaches run_code, leaves nothing behind")
+
+
+# Target directories of the default directory spec, {TEMP}\onefile_{PID}_{TIME_US}_{RANDOM}.
+TARGET_DIRECTORY_PREFIX = "onefile_"
+
+
+def clear_left_target_directories(layout):
+    """A launcher run that fails (wine failing to create the child, say) leaves its target
+    directory, as the launcher's failure handling prescribes; the bench removes it so that
+    failures neither pile up 80 MB each nor slow the runs after them."""
+    left = glob.glob(os.path.join(layout.wine_temp, TARGET_DIRECTORY_PREFIX + "*"))
+    for folder in left:
+        shutil.rmtree(folder, ignore_errors=True)
+    if left:
+        log(f"  removed {len(left)} target director{'ies' if len(left) > 1 else 'y'} left by a failed run")
 
 
 def check_zstd_output(layout, frame, output, expected_size):
@@ -180,6 +197,7 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
     layout.wine_temp = find_wine_temp()
+    clear_left_target_directories(layout)
 
     log("Applications")
     main_library = layout.tool(reference_app.MAIN_LIBRARY)
@@ -219,17 +237,20 @@ def main():
         check_launcher_run(layout, exes[name])
 
     log(f"Whole runs: {rounds} interleaved rounds (hyperfine)")
+    clear = functools.partial(clear_left_target_directories, layout)
     whole = timing.hyperfine_rounds(whole_run_contenders(layout, exes, frame, zstd_output), rounds,
-                                    os.path.join(layout.results, "hyperfine"), log)
+                                    os.path.join(layout.results, "hyperfine"), log, clear)
 
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
                  "near_empty": windows_path(exes["launcher_near_empty"])}
     measure = layout.tool("measure.exe")
-    phases = timing.measured_rounds(layout.wine, measure, launchers, measured_runs, False, log)
-    memory = timing.measured_rounds(layout.wine, measure, launchers, memory_runs, True, log)
-    baseline = timing.measured_rounds(layout.wine, measure, {"baseline": windows_path(layout.tool("memory_baseline.exe"))},
-                                      memory_runs, False, log, noted_key="baseline_private")["baseline"]
+    phases, failed_phases = timing.measured_rounds(layout.wine, measure, launchers, measured_runs, False, log, clear)
+    memory, failed_memory = timing.measured_rounds(layout.wine, measure, launchers, memory_runs, True, log, clear)
+    baseline, failed_baseline = timing.measured_rounds(
+        layout.wine, measure, {"baseline": windows_path(layout.tool("memory_baseline.exe"))},
+        memory_runs, False, log, noted_key="baseline_private")
+    baseline = baseline["baseline"]
 
     log("Pack time and size per level")
     level = default_level(layout)
@@ -238,6 +259,7 @@ def main():
     raw = {"cores": cores, "default_level": level, "reference": reference.describe(), "near_empty": near_empty.describe(),
            "blocks": blocks, "nsis": nsis, "whole_runs": {k: v.times for k, v in whole.items()},
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
+           "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
            "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:

@@ -132,7 +132,7 @@ def summarise(raw):
 
     add("")
     add("Targets")
-    total_failed = sum(raw["failed_runs"].values())
+    total_failed = sum(raw["failed_runs"].values()) + raw.get("failed_measured_runs", 0)
     _target(lines, "every timed run ends with exit code 0", f"{total_failed} failed", total_failed == 0, "0 failed")
     _target(lines, "start-up ratio (unpack / zstd.exe decode)", f"{startup_ratio:.3f}", startup_ratio <= 1.05, "<= 1.05")
     add(f"        unpack = start-to-run_code, reference minus near-empty = {unpack * 1e3:.1f} ms;"

@@ -36,7 +36,7 @@ class Sample:
         return statistics.median(self.times)
 
 
-def hyperfine_rounds(contenders, rounds, json_folder, log):
+def hyperfine_rounds(contenders, rounds, json_folder, log, after_failure=None):
     os.makedirs(json_folder, exist_ok=True)
     samples = {c.name: Sample() for c in contenders}
     for round_index in range(rounds):
@@ -66,39 +66,51 @@ def hyperfine_rounds(contenders, rounds, json_folder, log):
                 else:
                     samples[contender.name].failed_runs += 1
                     log(f"  {contender.name}: a run ended with exit code {exit_code}")
+                    if after_failure:
+                        after_failure()
         log(f"  round {round_index + 1}/{rounds} done")
     return samples
 
 
 def run_measured(wine, measure_exe, program, poll_memory=False, arguments=()):
     """One run of `program` (a Windows path) under the measure wrapper: its "key value"
-    lines as integers."""
+    lines as integers, and the wrapper's own complaint (empty when it had none)."""
     command = [wine, measure_exe] + (["--poll-memory"] if poll_memory else []) + [program, *arguments]
-    result = subprocess.run(command, check=True, capture_output=True, text=True)
+    # Not check=True: under load wine now and then fails to create a process at all
+    # (error 1359), the wrapper's program included; that is one failed run, not the end.
+    result = subprocess.run(command, capture_output=True, text=True)
     values = {}
     for line in result.stdout.splitlines():
         key, _, value = line.partition(" ")
-        if value.strip():
+        if value.strip().isdigit():
             values[key] = int(value)
-    return values
+    complaint = "" if result.returncode == 0 else result.stderr.strip() or f"measure exit {result.returncode}"
+    return values, complaint
 
 
-def measured_rounds(wine, measure_exe, programs, runs, poll_memory, log, noted_key="run_code_entered"):
+def measured_rounds(wine, measure_exe, programs, runs, poll_memory, log, after_failure=None,
+                    noted_key="run_code_entered"):
     """`runs` interleaved measured runs of each program in `programs` (name -> path). A run
-    that fails, or after which `noted_key` was not noted, is logged and left out."""
+    that fails, or after which `noted_key` was not noted, is logged, counted and left out;
+    `after_failure` then clears what it may have left. Returns the records per program
+    and the number of failed runs."""
     records = {name: [] for name in programs}
+    failed = 0
     for run_index in range(runs):
         order = list(programs.items())
         if run_index % 2:
             order.reverse()
         for name, path in order:
-            values = run_measured(wine, measure_exe, path, poll_memory)
+            values, complaint = run_measured(wine, measure_exe, path, poll_memory)
             if values.get("exit_code") == 0 and noted_key in values:
                 records[name].append(values)
             else:
-                log(f"  {name}: a measured run failed: {values}")
+                failed += 1
+                log(f"  {name}: a measured run failed: {complaint or values}")
+                if after_failure:
+                    after_failure()
     log(f"  {runs} measured runs of {', '.join(programs)}{' with memory polling' if poll_memory else ''} done")
-    return records
+    return records, failed
 
 
 TICKS_PER_SECOND = 10_000_000  # FILETIME counts 100 ns steps
