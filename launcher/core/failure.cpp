@@ -17,6 +17,7 @@ constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 
 constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
 constexpr char kFindAttachedDataHeader[] = "Error, couldn't find attached data header.";
+constexpr char kUnsafeEntryName[] = "Error, attached data names an unsafe path.";
 constexpr char kAllocateMemory[] = "Error, couldn't allocate memory.";
 constexpr char kUnpackFile[] = "Error, couldn't unpack file to target path.";
 constexpr char kLaunchChild[] = "Error, couldn't launch child";
@@ -91,6 +92,7 @@ void fail_spec_expansion(const wchar_t* spec) {
 
 void fail_decode_attached_data() { fail_with_message(kDecodeAttachedData); }
 void fail_find_attached_data_header() { fail_with_message(kFindAttachedDataHeader); }
+void fail_unsafe_entry_name() { fail_with_message(kUnsafeEntryName); }
 void fail_allocate_memory() { fail_with_message(kAllocateMemory); }
 void fail_unpack_file() { fail_with_system_error(kUnpackFile, GetLastError()); }
 void fail_launch_child(uint32_t code) { fail_with_system_error(kLaunchChild, code); }

@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "paths/bounded_text.h"
 #include "payload/directories.h"
+#include "payload/entry_name_rules.h"
 #include "payload/stream_reader.h"
 
 wchar_t g_main_library_path[kPathCapacity] = {};
@@ -68,6 +69,9 @@ HANDLE create_entry_file(const wchar_t* path) {
 
 bool run_entry_loop(bool stop_at_main_library) {
   while (read_entry_name()) {
+    // A damaged or crafted block must not reach outside the target directory, in either
+    // role: the child loads its first entry as a library.
+    if (!is_safe_entry_name(g_entry_name)) fail_unsafe_entry_name();
     build_entry_path();
     if (g_main_library_path[0] == L'\0') {
       copy_bounded(g_main_library_path, g_entry_path, kPathCapacity);

@@ -132,6 +132,7 @@ TEST(Failure, AbnormalTerminationIsSilent) { expect_silent_abnormal_termination(
 KORVEL_PROBE(fail_decode_attached_data) { fail_decode_attached_data(); }
 KORVEL_PROBE(fail_find_attached_data_header) { fail_find_attached_data_header(); }
 KORVEL_PROBE(fail_allocate_memory) { fail_allocate_memory(); }
+KORVEL_PROBE(fail_unsafe_entry_name) { fail_unsafe_entry_name(); }
 KORVEL_PROBE(fail_find_entry_point) { fail_find_entry_point(); }
 KORVEL_PROBE(fail_register_control_handler) { fail_register_control_handler(); }
 KORVEL_PROBE(fail_unpack_file) {
@@ -151,6 +152,7 @@ TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
       {"fail_decode_attached_data", false, "Error, couldn't decode attached data.\r\n", 2},
       {"fail_find_attached_data_header", false, "Error, couldn't find attached data header.\r\n", 2},
       {"fail_allocate_memory", false, "Error, couldn't allocate memory.\r\n", 2},
+      {"fail_unsafe_entry_name", false, "Error, attached data names an unsafe path.\r\n", 2},
       {"fail_find_entry_point", false, "Error, DLL entry point not found.\r\n", 2},
       {"fail_register_control_handler", false, "Error, failed to register signal handler.\r\n", 2},
       {"fail_unpack_file", true,

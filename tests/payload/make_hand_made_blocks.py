@@ -79,6 +79,10 @@ def streams():
         "end_marker_only": (END_MARKER, False),
         "name_1023": (entry(long_name(1023), main_content) + END_MARKER, False),
         "name_1024": (entry(long_name(1024), main_content) + END_MARKER, False),
+        # A second entry that climbs out of the target directory, and a first one that does.
+        "unsafe_second_name": (entry("main.dll", main_content) + entry("..\\escaped.txt", b"out")
+                               + END_MARKER, False),
+        "unsafe_first_name": (entry("..\\main.dll", main_content) + END_MARKER, False),
     }
 
 
