@@ -85,6 +85,10 @@ bool run_entry_loop(bool stop_at_main_library) {
     write_entry_content(file, size);
     CloseHandle(file);
   }
-  if (!stop_at_main_library) close_stream_reader();
+  if (!stop_at_main_library) {
+    // Nothing unpacked is run before the whole frame, checksum included, has been checked.
+    read_to_frame_end();
+    close_stream_reader();
+  }
   return false;
 }
