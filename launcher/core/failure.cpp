@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/process_state.h"
+#include "core/target_removal.h"
+
 namespace {
 
 constexpr int kFailureExitCode = 2;
@@ -37,6 +40,20 @@ std::string printable_path(const wchar_t* text) {
   return out;
 }
 
+// A parent that fails after it began to fill the target directory removes the directory
+// before it ends: otherwise every failed run would leave up to the whole payload behind,
+// and one that failed on a full disk would leave the disk full for every later run.
+[[noreturn]] void exit_after_failure() {
+  if (g_remove_target_on_failure.load()) {
+    fflush(stdout);  // the line is out before the deletion retries can take their time
+    fflush(stderr);
+    if (g_open_entry_file != INVALID_HANDLE_VALUE) CloseHandle(g_open_entry_file);
+    g_open_entry_file = INVALID_HANDLE_VALUE;
+    remove_target_directory();
+  }
+  exit(kFailureExitCode);
+}
+
 }  // namespace
 
 void terminate_abnormally() {
@@ -58,7 +75,7 @@ void terminate_abnormally() {
 
 void fail_with_message(const char* message) {
   puts(message);
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void report_system_error(const char* message, uint32_t code) {
@@ -77,12 +94,12 @@ void report_system_error(const char* message, uint32_t code) {
 
 void fail_with_system_error(const char* message, uint32_t code) {
   report_system_error(message, code);
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void fail_open_for_writing(const wchar_t* entry_path) {
   fprintf(stderr, kOpenForWritingFormat, printable_path(entry_path).c_str());
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void fail_spec_expansion(const wchar_t* spec) {

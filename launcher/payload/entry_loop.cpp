@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/failure.h"
+#include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "payload/directories.h"
 #include "payload/entry_name_rules.h"
@@ -82,7 +83,9 @@ bool run_entry_loop(bool stop_at_main_library) {
     create_parent_directories(g_entry_path);
     HANDLE file = create_entry_file(g_entry_path);
     if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);
+    g_open_entry_file = file;
     write_entry_content(file, size);
+    g_open_entry_file = INVALID_HANDLE_VALUE;
     CloseHandle(file);
   }
   if (!stop_at_main_library) {

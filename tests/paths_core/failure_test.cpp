@@ -7,6 +7,7 @@
 
 #include "abnormal_termination.h"
 #include "core/failure.h"
+#include "core/process_state.h"
 #include "probe.h"
 
 namespace {
@@ -167,6 +168,55 @@ TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
     EXPECT_EQ(result.exit_code, row.exit_code);
     EXPECT_EQ(row.on_standard_error ? result.err : result.out, row.expected);
     EXPECT_EQ(row.on_standard_error ? result.out : result.err, "");
+  }
+}
+
+// Arguments: the operation, the target directory. The directory holds a file that is still
+// open for writing, as the entry being unpacked is when a write or a decode fails.
+KORVEL_PROBE(fail_while_filling_target) {
+  const std::wstring& operation = arguments.at(0);
+  wcscpy(g_target_directory, arguments.at(1).c_str());
+  CreateDirectoryW(g_target_directory, nullptr);
+  CreateDirectoryW((arguments.at(1) + L"\\sub").c_str(), nullptr);
+  g_open_entry_file = CreateFileW((arguments.at(1) + L"\\sub\\entry.bin").c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, 0, nullptr);
+  if (g_open_entry_file == INVALID_HANDLE_VALUE) return 90;
+  g_remove_target_on_failure.store(operation != L"not_filling");
+  if (operation == L"message" || operation == L"not_filling") fail_decode_attached_data();
+  if (operation == L"system_error") fail_launch_child(ERROR_ACCESS_DENIED);
+  if (operation == L"open_for_writing") fail_open_for_writing(L"C:\\x");
+  if (operation == L"abnormal") terminate_abnormally();
+  return 91;
+}
+
+TEST(Failure, ParentThatFailsWhileFillingTheTargetDirectoryRemovesItFirst) {
+  const struct {
+    const wchar_t* operation;
+    bool removed;
+    std::string out, err;
+    uint32_t exit_code;
+  } rows[] = {
+      {L"message", true, "Error, couldn't decode attached data.\r\n", "", 2},
+      {L"system_error", true, "", "Error, couldn't launch child ([Error 5] " + system_text(5) + ")\r\n", 2},
+      {L"open_for_writing", true, "", "Error, failed to open 'C:\\x' for writing.\r\n", 2},
+      // Before the parent fills the directory, and in the child, nothing is removed.
+      {L"not_filling", false, "Error, couldn't decode attached data.\r\n", "", 2},
+      // Abnormal termination stays immediate.
+      {L"abnormal", false, "", "", abnormal_termination_status()},
+  };
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(narrow(row.operation));
+    const std::wstring target = std::wstring(temp) + L"korvel_failure_" + std::to_wstring(GetCurrentProcessId());
+    ProcessResult result = run_probe("fail_while_filling_target", {row.operation, target});
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, row.removed);
+    DeleteFileW((target + L"\\sub\\entry.bin").c_str());
+    RemoveDirectoryW((target + L"\\sub").c_str());
+    RemoveDirectoryW(target.c_str());
   }
 }
 

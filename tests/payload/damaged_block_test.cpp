@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame_layout.h"
 #include "payload/entry_loop.h"
 #include "payload_fixtures.h"
 #include "probe.h"
@@ -21,16 +22,14 @@ constexpr unsigned char kWindowLog28 = 0x90;
 constexpr int kUnexpectedFrameHeader = 99;
 
 // Offset in the block of the middle byte of the frame's first stored (uncompressed) zstd
-// block: changing it alters the decoded content without making the frame undecodable.
+// block, 0 if it has none: changing it alters the decoded content without making the frame
+// undecodable.
 size_t stored_content_offset(const std::vector<unsigned char>& block) {
-  size_t offset = kWindowDescriptorOffset + 1;
-  for (;;) {
-    const uint32_t header = block[offset] | block[offset + 1] << 8 | block[offset + 2] << 16;
-    const uint32_t type = (header >> 1) & 3, size = header >> 3;
-    if (type == 0 && size > 0) return offset + 3 + size / 2;
-    if (header & 1) return 0;  // the last block, and none stored
-    offset += 3 + (type == 1 ? 1 : size);
+  const FrameLayout frame = read_frame_layout(std::string(block.begin(), block.end()), kBlockHeaderLength);
+  for (const FrameBlock& part : frame.blocks) {
+    if (part.type == 0 && part.size > 0) return part.header + 3 + part.size / 2;
   }
+  return 0;
 }
 
 // Arguments: block fixture, damage, target directory.
