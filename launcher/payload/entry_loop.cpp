@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/failure.h"
+#include "core/long_path.h"
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "payload/directories.h"
@@ -18,6 +19,9 @@ namespace {
 
 wchar_t g_entry_name[kEntryNameCapacity];
 wchar_t g_entry_path[kPathCapacity];
+// The entry path in its "\\?\" form, through which the file is created: plain paths stop
+// at 260 units where long paths are not enabled.
+wchar_t g_entry_long_path[kPathCapacity + kLongPathPrefixRoom];
 unsigned char g_copy_buffer[kEntryPieceSize];
 
 // False at the end marker. A name longer than the buffer ends the process.
@@ -58,11 +62,12 @@ void write_entry_content(HANDLE file, uint64_t size) {
 // file makes some file systems write its content out when it is closed (ext4 does so under
 // wine, where closing 122 files then cost 12 ms more and deleting them 14 ms more). Only an
 // entry path that is already taken is opened for replacement.
-HANDLE create_entry_file(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
+HANDLE create_entry_file(const wchar_t* entry_path) {
+  make_long_path(g_entry_long_path, entry_path, kPathCapacity + kLongPathPrefixRoom);
+  HANDLE file = CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
                             /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+  return CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
                      /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
 }
 
