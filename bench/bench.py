@@ -38,8 +38,7 @@ class Layout:
     def __init__(self, build):
         self.build = build
         self.tools = os.path.join(build, "tools")
-        self.korvel_pack = os.path.join(build, "host", "korvel-pack")
-        self.kit = os.path.join(build, "kit")
+        self.korvel_pack = os.path.join(build, "kit", "bin", "korvel-pack")
         self.apps = os.path.join(build, "apps")
         self.out = os.path.join(build, "out")
         self.scratch = os.path.join(build, "scratch")
@@ -67,7 +66,7 @@ def pack(layout, application, level=None, threads=None, output=None, block_outpu
     """Runs korvel-pack once; returns the seconds it took."""
     command = [layout.korvel_pack, "--input", application.folder, "--main", reference_app.MAIN_LIBRARY]
     if output:
-        command += ["--output", output, "--kit", layout.kit]
+        command += ["--output", output]
     if block_output:
         command += ["--block-output", block_output]
     if level is not None:
