@@ -3,7 +3,9 @@
 // objdump, wrestool and osslsigncode read from them.
 #include <gtest/gtest.h>
 
+#include "launcher_template.h"
 #include "manifest_text.h"
+#include "packed_image.h"
 #include "pack.h"
 #include "test_images.h"
 
@@ -241,6 +243,23 @@ TEST_F(PackedExecutable, WrestoolReadsTheResourceTree) {
   EXPECT_TRUE(png.output == png_icon_image(48, 0xFFFFFFFF)) << png.output.size() << " bytes";
   const ProgramRun manifest = run_program(KORVEL_TEST_WRESTOOL, {"-x", "--raw", "--type=24", with_icon});
   EXPECT_EQ(manifest.output, manifest_text({}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PackedLayout, LargestBlockKeepsTheImageBelow2GiB) {
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+  const LauncherTemplate image = read_launcher_template(template_folder() + "/" + kGuiTemplateName);
+  for (const uint32_t resources : {0x5B8u, 0x1000u, 0x12345u}) {
+    const uint64_t largest = largest_block_length(image, resources);
+    EXPECT_LT(plan_packed_layout(image, resources, largest).size_of_image, kLargestImageSize);
+    EXPECT_GE(plan_packed_layout(image, resources, largest + 4096).size_of_image, kLargestImageSize);
+    // Nothing before the block moves with its length.
+    EXPECT_EQ(plan_packed_layout(image, resources, 0).launcher.PointerToRawData,
+              plan_packed_layout(image, resources, largest).launcher.PointerToRawData);
+  }
 }
 
 }  // namespace

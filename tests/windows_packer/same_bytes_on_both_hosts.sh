@@ -36,4 +36,13 @@ grep -q "Hello from a file that travelled inside the executable." <<<"$output" |
 "$korvel_pack" --list "$work/out linux/ëxample.exe" >"$work/listed-linux.txt"
 cmp -s "$work/listed-windows.txt" "$work/listed-linux.txt" || fail "listings differ: $(diff "$work/listed-windows.txt" "$work/listed-linux.txt")"
 grep -q 'data\\ünïcødé 日本.txt' "$work/listed-linux.txt" || fail "the non-ASCII entry is missing"
+# A failing pack says so in one line and leaves nothing in the output folder.
+status=0
+"$root/scripts/wine-run.sh" "$korvel_pack_exe" --input "$windows_work\\Äpp földer" --main missing.dll \
+  --output "$windows_work\\out wïn\\failed.exe" >"$work/failed.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a pack without its main library exited with $status"
+[ "$(tr -d '\r' <"$work/failed.txt")" = "korvel-pack: main library 'missing.dll' not found in the input folder" ] \
+  || fail "unexpected failure output: $(cat "$work/failed.txt")"
+[ "$(ls "$work/out wïn")" = "ëxample.exe" ] || fail "a failed pack left files: $(ls "$work/out wïn")"
+
 echo "same bytes from both packers: $(stat -c %s "$work/out linux/ëxample.exe") bytes"
