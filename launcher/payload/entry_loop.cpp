@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/failure.h"
+#include "core/interruption.h"
 #include "core/long_path.h"
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
@@ -45,6 +46,7 @@ void build_entry_path() {
 
 void write_entry_content(HANDLE file, uint64_t size) {
   while (size > 0) {
+    stop_if_interrupted();
     DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
     read_exactly(g_copy_buffer, piece);
     DWORD written = 0;
@@ -75,6 +77,7 @@ HANDLE create_entry_file(const wchar_t* entry_path) {
 
 bool run_entry_loop(bool stop_at_main_library) {
   while (read_entry_name()) {
+    stop_if_interrupted();
     // A damaged or crafted block must not reach outside the target directory, in either
     // role: the child loads its first entry as a library.
     if (!is_safe_entry_name(g_entry_name)) fail_unsafe_entry_name();
