@@ -178,6 +178,13 @@ def whole_run_contenders(layout, exes, frame, zstd_output):
     ]
 
 
+def checksum_cost(layout, frame, rounds):
+    """Fastest decode of the frame with its content checksum verified and with it ignored."""
+    output = subprocess.run([layout.wine, layout.tool("checksum_cost.exe"), windows_path(frame), str(rounds)],
+                            capture_output=True, text=True, check=True).stdout
+    return {key: float(value) for key, value in re.findall(r"(\w+)=([0-9.]+)", output)}
+
+
 # --- main ----------------------------------------------------------------------------
 
 def main():
@@ -252,6 +259,11 @@ def main():
         memory_runs, False, log, noted_key="baseline_private")
     baseline = baseline["baseline"]
 
+    log("Content checksum")
+    checksum = checksum_cost(layout, frame, 3 if options.quick else 15)
+    log(f"  verifying the reference frame's checksum: {checksum['verified_ms'] - checksum['ignored_ms']:+.1f} ms "
+        f"({checksum['verified_ms']:.1f} ms decoding with it, {checksum['ignored_ms']:.1f} ms without)")
+
     log("Pack time and size per level")
     level = default_level(layout)
     sweep = pack_sweep(layout, reference, sorted(set(levels) | {level}), thread_counts, level, default_repeats)
@@ -260,7 +272,7 @@ def main():
            "blocks": blocks, "nsis": nsis, "whole_runs": {k: v.times for k, v in whole.items()},
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
-           "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
+           "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
