@@ -31,6 +31,11 @@ const char kUsageText[] =
     "  --output FILE            link the executable FILE\n"
     "  --block-output FILE      write only the attached data block to FILE; no linking\n"
     "  --level N                zstd level 1..22 (default 19)\n"
+    "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
+    "                           10 to 27 (default 25). The window is the smallest power\n"
+    "                           of two that covers the payload, up to that. 27 gives the\n"
+    "                           smallest executables; a smaller window unpacks faster\n"
+    "                           and with less memory\n"
     "  --threads N              zstd worker threads (default: one per hardware thread);\n"
     "                           the output is the same for every N, and 1 means a single\n"
     "                           compressing thread\n"
@@ -59,8 +64,8 @@ const char kUsageText[] =
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input", "--main",           "--output",  "--block-output", "--level",          "--threads",
-    "--kit",   "--directory-spec", "--version", "--file-version", "--product-version"};
+    "--input",      "--main", "--output",         "--block-output", "--level",        "--threads",
+    "--window-log", "--kit",  "--directory-spec", "--version",      "--file-version", "--product-version"};
 const std::vector<std::string> kFlagOptions = {"--console", "--help"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
@@ -138,6 +143,11 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.threads = given.count("--threads")
                         ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
                         : std::min(default_thread_count(), unsigned{kMaxThreads});
+  options.window_log_cap = given.count("--window-log")
+                               ? static_cast<unsigned>(parse_number("--window-log", given["--window-log"],
+                                                                    static_cast<int>(kMinWindowLog),
+                                                                    static_cast<int>(kMaxWindowLog)))
+                               : kDefaultWindowLogCap;
   options.console = given.count("--console") > 0;
   options.directory_spec = value_or(given, "--directory-spec", kDefaultDirectorySpec);
   options.version = value_or(given, "--version", kDefaultVersion);

@@ -16,6 +16,7 @@ struct PackOptions {
   std::string block_output_path;  // write only the attached data block here
   int level;
   unsigned threads;
+  unsigned window_log_cap;
   bool show_progress = false;
   // Linking only:
   bool console = false;

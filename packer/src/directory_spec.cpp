@@ -9,7 +9,9 @@
 namespace {
 
 bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
-bool is_ascii_letter(char16_t unit) { return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z'); }
+bool is_ascii_letter(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+}
 
 // One path component of the expanded spec, as far as the spec tells.
 struct Component {
@@ -82,7 +84,7 @@ class SpecChecker {
   }
 
   const std::u16string& build_text(SpecKey key) const {
-    return key == SpecKey::version ? texts_.version
+    return key == SpecKey::version        ? texts_.version
            : key == SpecKey::file_version ? texts_.file_version
                                           : texts_.product_version;
   }
@@ -99,7 +101,8 @@ class SpecChecker {
     if (first_unit && is_ascii_letter(unit)) drive_letter_ = true;
     if (unit == u':') {
       // Only a drive letter may come before a colon; elsewhere it names a stream of a file.
-      if (!(drive_letter_ && components_.size() == 1 && literal_units_ == 1)) fail_directory_spec_colon(shown_);
+      if (!(drive_letter_ && components_.size() == 1 && literal_units_ == 1))
+        fail_directory_spec_colon(shown_);
       current.drive = true;
       current.names_something = false;
       ++literal_units_;

@@ -49,7 +49,8 @@ void write_text_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 void pack(const PackOptions& options) {
-  const CompressionSettings compression{options.level, options.threads, options.show_progress};
+  const CompressionSettings compression{options.level, options.threads, options.window_log_cap,
+                                        options.show_progress};
   if (!options.block_output_path.empty()) {
     check_output_folder(options.block_output_path);
     const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);

@@ -71,7 +71,7 @@ TEST(DirectorySpec, SpecsThatCouldNameAnotherFolderAreRefused) {
       {"C:/", not_own},
       {"{TEMP}\\...", not_own},  // Windows drops trailing dots: the temporary folder itself
       {"{TEMP}\\x\\..", not_own},
-      {"{TEMP}\\{FILE_VERSION}", not_own},  // "..\.." once the version text is in
+      {"{TEMP}\\{FILE_VERSION}", not_own},     // "..\.." once the version text is in
       {"{TEMP}\\{PRODUCT_VERSION}", not_own},  // empty
       {"{TEMP}\\x_{PROGRAM_BASE}", program_at_end},
       {"{TEMP}\\{RANDOM}{PROGRAM}", program_at_end},
@@ -84,7 +84,8 @@ TEST(DirectorySpec, SpecsThatCouldNameAnotherFolderAreRefused) {
       {"{TEMP}\\x_{HOME}", " may hold {HOME} only at its very start (see --help)"},
       {"x{TEMP}\\y", " may hold {TEMP} only at its very start (see --help)"},
       {"{TEMP}\\x:y_{PID}",
-       " has a colon that does not follow a drive letter, which would name a stream of another file (see --help)"},
+       " has a colon that does not follow a drive letter, which would name a stream of another file (see "
+       "--help)"},
       {"{TEMP}\\x_{PID", " is malformed: a '{' is not closed (see --help)"},
       {"{TEMP}\\x_{P{ID}", " is malformed: a '{' opens inside another placeholder (see --help)"},
       {"{TEMP}\\x}_{PID}", " is malformed: a '}' closes no placeholder (see --help)"},
@@ -113,10 +114,12 @@ TEST(DirectorySpec, RefusedSpecLeavesNoOutput) {
   TestFolder input, output;
   input.write("main.dll", "MZ");
   output.write("app.exe", "old");
-  const PackFailure failure = pack_failure(options_for(
-      {"--input", input.path(), "--main", "main.dll", "--output", output.path("app.exe"), "--directory-spec", "{TEMP}"}));
+  const PackFailure failure =
+      pack_failure(options_for({"--input", input.path(), "--main", "main.dll", "--output",
+                                output.path("app.exe"), "--directory-spec", "{TEMP}"}));
   EXPECT_EQ(failure.exit_code, kExitUsage);
-  EXPECT_EQ(failure.message.rfind("--directory-spec '{TEMP}' names a folder that is not the run's own", 0), 0u);
+  EXPECT_EQ(failure.message.rfind("--directory-spec '{TEMP}' names a folder that is not the run's own", 0),
+            0u);
   EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
   EXPECT_EQ(read_file(output.path("app.exe")), "old");
 }
