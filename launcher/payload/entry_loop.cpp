@@ -44,18 +44,28 @@ void build_entry_path() {
   append_bounded(g_entry_path, g_entry_name, kPathCapacity);
 }
 
+// Writes the piece whole. A write that succeeds with fewer bytes (as a nearly full disk can
+// answer) is followed by one for the rest, so that the system's own reason for stopping is
+// what the failure reports; a write that makes no progress at all counts as a write fault.
+void write_piece(HANDLE file, const unsigned char* bytes, DWORD count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, count, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
+    if (written == 0 || written > count) {
+      SetLastError(ERROR_WRITE_FAULT);
+      fail_unpack_file();
+    }
+    bytes += written;
+    count -= written;
+  }
+}
+
 void write_entry_content(HANDLE file, uint64_t size) {
   while (size > 0) {
     stop_if_interrupted();
     DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
     read_exactly(g_copy_buffer, piece);
-    DWORD written = 0;
-    if (!WriteFile(file, g_copy_buffer, piece, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
-    // A short write would leave a truncated file behind a successful run.
-    if (written != piece) {
-      SetLastError(ERROR_WRITE_FAULT);
-      fail_unpack_file();
-    }
+    write_piece(file, g_copy_buffer, piece);
     size -= piece;
   }
 }
