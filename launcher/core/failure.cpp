@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/process_state.h"
+#include "core/target_removal.h"
+
 namespace {
 
 constexpr int kFailureExitCode = 2;
@@ -17,6 +20,7 @@ constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 
 constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
 constexpr char kFindAttachedDataHeader[] = "Error, couldn't find attached data header.";
+constexpr char kUnsafeEntryName[] = "Error, attached data names an unsafe path.";
 constexpr char kAllocateMemory[] = "Error, couldn't allocate memory.";
 constexpr char kUnpackFile[] = "Error, couldn't unpack file to target path.";
 constexpr char kLaunchChild[] = "Error, couldn't launch child";
@@ -34,6 +38,18 @@ std::string printable_path(const wchar_t* text) {
   std::string out;
   for (; *text; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
   return out;
+}
+
+// A parent that fails after it began to fill the target directory removes the directory
+// before it ends: otherwise every failed run would leave up to the whole payload behind,
+// and one that failed on a full disk would leave the disk full for every later run.
+[[noreturn]] void exit_after_failure() {
+  if (g_remove_target_on_failure.load()) {
+    fflush(stdout);  // the line is out before the deletion retries can take their time
+    fflush(stderr);
+    discard_target_directory();
+  }
+  exit(kFailureExitCode);
 }
 
 }  // namespace
@@ -57,7 +73,7 @@ void terminate_abnormally() {
 
 void fail_with_message(const char* message) {
   puts(message);
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void report_system_error(const char* message, uint32_t code) {
@@ -76,12 +92,12 @@ void report_system_error(const char* message, uint32_t code) {
 
 void fail_with_system_error(const char* message, uint32_t code) {
   report_system_error(message, code);
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void fail_open_for_writing(const wchar_t* entry_path) {
   fprintf(stderr, kOpenForWritingFormat, printable_path(entry_path).c_str());
-  exit(kFailureExitCode);
+  exit_after_failure();
 }
 
 void fail_spec_expansion(const wchar_t* spec) {
@@ -91,6 +107,7 @@ void fail_spec_expansion(const wchar_t* spec) {
 
 void fail_decode_attached_data() { fail_with_message(kDecodeAttachedData); }
 void fail_find_attached_data_header() { fail_with_message(kFindAttachedDataHeader); }
+void fail_unsafe_entry_name() { fail_with_message(kUnsafeEntryName); }
 void fail_allocate_memory() { fail_with_message(kAllocateMemory); }
 void fail_unpack_file() { fail_with_system_error(kUnpackFile, GetLastError()); }
 void fail_launch_child(uint32_t code) { fail_with_system_error(kLaunchChild, code); }

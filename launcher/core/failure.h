@@ -11,6 +11,7 @@ void report_system_error(const char* message, uint32_t code);
 
 [[noreturn]] void fail_decode_attached_data();
 [[noreturn]] void fail_find_attached_data_header();
+[[noreturn]] void fail_unsafe_entry_name();
 [[noreturn]] void fail_allocate_memory();
 [[noreturn]] void fail_unpack_file();
 [[noreturn]] void fail_launch_child(uint32_t code);

@@ -72,6 +72,7 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   open_stream_reader(korvel_attached_data + kAttachedDataHeaderLength,
                      static_cast<size_t>(korvel_attached_data_length - kAttachedDataHeaderLength));
   g_unpacking_started.store(true);
+  if (role == Role::parent) g_remove_target_on_failure.store(true);
 
   if (role == Role::child) {
     // A stream without entries has no main library; the child must not act as a parent.

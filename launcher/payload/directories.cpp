@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "core/failure.h"
+#include "core/long_path.h"
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "paths/spec_expansion.h"
@@ -40,7 +41,11 @@ bool ensure_directory(const wchar_t* path) {
     if (wcscmp(g_memo[i], path) == 0) return true;
   }
   if (path[0] != L'\0' && path[1] == L':' && path[2] == L'\0') return true;  // a drive
-  bool exists = CreateDirectoryW(path, /*lpSecurityAttributes=*/nullptr) ||
+  // Created through the "\\?\" form: plain paths stop at 248 units for directories where
+  // long paths are not enabled.
+  wchar_t long_path[kPathCapacity + kLongPathPrefixRoom];
+  make_long_path(long_path, path, kPathCapacity + kLongPathPrefixRoom);
+  bool exists = CreateDirectoryW(long_path, /*lpSecurityAttributes=*/nullptr) ||
                 GetLastError() == ERROR_ALREADY_EXISTS;
   if (exists) remember_directory(path);
   return exists;

@@ -6,8 +6,12 @@
 #include <cstdint>
 
 #include "core/failure.h"
+#include "core/interruption.h"
+#include "core/long_path.h"
+#include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "payload/directories.h"
+#include "payload/entry_name_rules.h"
 #include "payload/stream_reader.h"
 
 wchar_t g_main_library_path[kPathCapacity] = {};
@@ -16,6 +20,9 @@ namespace {
 
 wchar_t g_entry_name[kEntryNameCapacity];
 wchar_t g_entry_path[kPathCapacity];
+// The entry path in its "\\?\" form, through which the file is created: plain paths stop
+// at 260 units where long paths are not enabled.
+wchar_t g_entry_long_path[kPathCapacity + kLongPathPrefixRoom];
 unsigned char g_copy_buffer[kEntryPieceSize];
 
 // False at the end marker. A name longer than the buffer ends the process.
@@ -39,6 +46,7 @@ void build_entry_path() {
 
 void write_entry_content(HANDLE file, uint64_t size) {
   while (size > 0) {
+    stop_if_interrupted();
     DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
     read_exactly(g_copy_buffer, piece);
     DWORD written = 0;
@@ -56,11 +64,12 @@ void write_entry_content(HANDLE file, uint64_t size) {
 // file makes some file systems write its content out when it is closed (ext4 does so under
 // wine, where closing 122 files then cost 12 ms more and deleting them 14 ms more). Only an
 // entry path that is already taken is opened for replacement.
-HANDLE create_entry_file(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
+HANDLE create_entry_file(const wchar_t* entry_path) {
+  make_long_path(g_entry_long_path, entry_path, kPathCapacity + kLongPathPrefixRoom);
+  HANDLE file = CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
                             /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+  return CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
                      /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
 }
 
@@ -68,6 +77,10 @@ HANDLE create_entry_file(const wchar_t* path) {
 
 bool run_entry_loop(bool stop_at_main_library) {
   while (read_entry_name()) {
+    stop_if_interrupted();
+    // A damaged or crafted block must not reach outside the target directory, in either
+    // role: the child loads its first entry as a library.
+    if (!is_safe_entry_name(g_entry_name)) fail_unsafe_entry_name();
     build_entry_path();
     if (g_main_library_path[0] == L'\0') {
       copy_bounded(g_main_library_path, g_entry_path, kPathCapacity);
@@ -78,9 +91,15 @@ bool run_entry_loop(bool stop_at_main_library) {
     create_parent_directories(g_entry_path);
     HANDLE file = create_entry_file(g_entry_path);
     if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);
+    g_open_entry_file = file;
     write_entry_content(file, size);
+    g_open_entry_file = INVALID_HANDLE_VALUE;
     CloseHandle(file);
   }
-  if (!stop_at_main_library) close_stream_reader();
+  if (!stop_at_main_library) {
+    // Nothing unpacked is run before the whole frame, checksum included, has been checked.
+    read_to_frame_end();
+    close_stream_reader();
+  }
   return false;
 }

@@ -18,6 +18,9 @@ unsigned char* g_output_buffer = nullptr;
 ZSTD_outBuffer g_output{};
 // The last decoder call filled the whole buffer, so the decoder may hold more output.
 bool g_output_was_filled = false;
+// The decoder has read the frame's end (and checked its content checksum, if it has one)
+// and handed out everything.
+bool g_frame_finished = false;
 
 void refill() {
   if (g_input.pos >= g_input.size && !g_output_was_filled) fail_decode_attached_data();
@@ -26,6 +29,7 @@ void refill() {
   size_t result = ZSTD_decompressStream(g_decoder, &g_output, &g_input);
   g_output_was_filled = g_output.pos == kStreamOutputCapacity;
   if (ZSTD_isError(result)) fail_decode_attached_data();
+  g_frame_finished = result == 0;
   g_output.size = g_output.pos;
   g_output.pos = 0;
 }
@@ -40,6 +44,7 @@ void open_stream_reader(const void* input, size_t input_size) {
   g_input = ZSTD_inBuffer{input, input_size, 0};
   g_output = ZSTD_outBuffer{g_output_buffer, 0, 0};
   g_output_was_filled = false;
+  g_frame_finished = false;
 }
 
 void read_exactly(void* destination, uint64_t count) {
@@ -55,6 +60,13 @@ void read_exactly(void* destination, uint64_t count) {
     g_output.pos += piece;
     out += piece;
     count -= piece;
+  }
+}
+
+void read_to_frame_end() {
+  while (!g_frame_finished) {
+    g_output.pos = g_output.size;  // whatever follows the end marker is not payload
+    refill();
   }
 }
 

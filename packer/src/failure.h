@@ -34,6 +34,16 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_no_output();
 [[noreturn]] void fail_link_option_without_link(std::string_view option);
 [[noreturn]] void fail_kit_not_given();
+[[noreturn]] void fail_directory_spec_malformed(std::string_view spec, std::string_view why);
+[[noreturn]] void fail_directory_spec_unknown_key(std::string_view spec, std::string_view key);
+[[noreturn]] void fail_directory_spec_not_absolute(std::string_view spec);
+[[noreturn]] void fail_directory_spec_folder_key_not_first(std::string_view spec, std::string_view key);
+[[noreturn]] void fail_directory_spec_colon(std::string_view spec);
+[[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
+[[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
+
+// Warnings: one "korvel-pack: warning: ..." line on stderr; the pack goes on.
+void warn_directory_spec_shared(std::string_view spec);
 
 // Input folder and its files (exit code 1).
 [[noreturn]] void fail_input_folder_missing(std::string_view folder);

@@ -77,7 +77,9 @@ FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
                                static_cast<int>(window_log_for_stream(stream_size))));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0));
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0));
+  // The content checksum lets the launcher's decoder catch a damaged block that still decodes,
+  // before any unpacked file is run.
+  check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_dictIDFlag, 0));
   // zstd would switch long distance matching on by itself only for 2^27 windows at level 16+;
   // fixing it on keeps the choice independent of level and stream size.

@@ -1,5 +1,5 @@
 // Compresses the payload stream into one zstd frame with the header the launcher expects:
-// frame header descriptor 0x00 (no content size, no checksum, no dictionary ID, not single-segment)
+// frame header descriptor 0x04 (content checksum; no content size, no dictionary ID, not single-segment)
 // and a declared window no larger than the stream needs.
 #pragma once
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "attached_block.h"
+#include "directory_spec.h"
 #include "failure.h"
 #include "interrupt_cleanup.h"
 #include "launcher_link.h"
@@ -32,6 +33,10 @@ LinkSettings link_settings(const PackOptions& options) {
   settings.version = wide_setting("--version", options.version);
   settings.file_version = wide_setting("--file-version", options.file_version);
   settings.product_version = wide_setting("--product-version", options.product_version);
+  const BuildTexts texts{settings.version, settings.file_version, settings.product_version};
+  if (!check_directory_spec(options.directory_spec, settings.directory_spec, texts)) {
+    warn_directory_spec_shared(options.directory_spec);
+  }
   return settings;
 }
 

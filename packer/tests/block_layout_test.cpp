@@ -101,7 +101,7 @@ TEST(BlockLayout, SmallFolder) {
   ASSERT_GE(block.size(), 17u);
   EXPECT_EQ(block.substr(0, 3), "KAY");
   EXPECT_EQ(block.substr(3, 4), "\x28\xB5\x2F\xFD");
-  EXPECT_EQ(block[7], '\x00') << "frame header descriptor";
+  EXPECT_EQ(block[7], '\x04') << "frame header descriptor: content checksum, nothing else";
   // About 2.6 KB of payload stream: window 2^12.
   EXPECT_EQ(static_cast<unsigned char>(block[8]), (12 - 10) << 3) << "window descriptor";
   expect_trailer(block);
@@ -129,7 +129,7 @@ TEST(BlockLayout, StreamAbove64MiBDeclaresTheLargestWindow) {
   input.write("main.dll", big);
   const std::string block = pack_block(input.path(), {"--level", "1"});
   ASSERT_GE(block.size(), 17u);
-  EXPECT_EQ(block[7], '\x00');
+  EXPECT_EQ(block[7], '\x04');
   EXPECT_EQ(static_cast<unsigned char>(block[8]), 0x88);
   expect_trailer(block);
   const std::string stream = decode_frame(block);

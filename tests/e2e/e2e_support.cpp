@@ -92,6 +92,16 @@ std::string read_file(const std::wstring& path) {
   return content;
 }
 
+bool write_file(const std::wstring& path, const std::string& content) {
+  HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                  written == content.size();
+  CloseHandle(file);
+  return ok;
+}
+
 std::wstring directory_part(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 
 bool create_folders(const std::wstring& path) {

@@ -38,6 +38,7 @@ std::vector<std::wstring> folder_entries(const std::wstring& folder);
 bool is_directory(const std::wstring& path);
 bool file_exists(const std::wstring& path);
 std::string read_file(const std::wstring& path);
+bool write_file(const std::wstring& path, const std::string& content);
 std::wstring directory_part(const std::wstring& path);
 // Creates every missing folder of an absolute path; works beyond MAX_PATH.
 bool create_folders(const std::wstring& path);

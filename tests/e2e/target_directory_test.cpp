@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "frame_layout.h"
 
 namespace {
 
@@ -42,6 +43,27 @@ TEST(TargetDirectoryRemoval, DirectoryHeldOpenBySecondChildIsLeftInPlaceWithoutM
   EXPECT_EQ(directory_part(target), temp);
   EXPECT_TRUE(held_file_left);
   EXPECT_FALSE(data_left);  // what could be deleted was
+}
+
+// A frame whose checksum does not match is only known to be damaged once every entry has
+// been written: the parent then removes the whole unpacked tree before it ends.
+TEST(TargetDirectoryRemoval, ParentThatFailsAfterUnpackingLeavesNothingBehind) {
+  ScratchFolder scratch;
+  const std::wstring temp = scratch.make(L"temp");
+  std::string executable = read_file(packed_fixture(L"app.exe"));
+  const size_t block = find_attached_block(executable);
+  ASSERT_NE(block, std::string::npos);
+  const FrameLayout frame = read_frame_layout(executable, block + 3);
+  ASSERT_TRUE(frame.valid && frame.checksum != 0);
+  executable[frame.checksum] ^= 0x5A;
+  const std::wstring damaged = scratch.path() + L"\\damaged.exe";
+  ASSERT_TRUE(write_file(damaged, executable));
+
+  ProcessResult result = run_launcher(damaged, {damaged, L"exit", L"0"}, temp);
+  EXPECT_EQ(result.exit_code, 2u);
+  EXPECT_EQ(result.out, "Error, couldn't decode attached data.\r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(folder_entries(temp).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "abnormal_termination.h"
 #include "core/failure.h"
+#include "core/process_state.h"
 #include "probe.h"
 
 namespace {
@@ -132,6 +133,7 @@ TEST(Failure, AbnormalTerminationIsSilent) { expect_silent_abnormal_termination(
 KORVEL_PROBE(fail_decode_attached_data) { fail_decode_attached_data(); }
 KORVEL_PROBE(fail_find_attached_data_header) { fail_find_attached_data_header(); }
 KORVEL_PROBE(fail_allocate_memory) { fail_allocate_memory(); }
+KORVEL_PROBE(fail_unsafe_entry_name) { fail_unsafe_entry_name(); }
 KORVEL_PROBE(fail_find_entry_point) { fail_find_entry_point(); }
 KORVEL_PROBE(fail_register_control_handler) { fail_register_control_handler(); }
 KORVEL_PROBE(fail_unpack_file) {
@@ -151,6 +153,7 @@ TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
       {"fail_decode_attached_data", false, "Error, couldn't decode attached data.\r\n", 2},
       {"fail_find_attached_data_header", false, "Error, couldn't find attached data header.\r\n", 2},
       {"fail_allocate_memory", false, "Error, couldn't allocate memory.\r\n", 2},
+      {"fail_unsafe_entry_name", false, "Error, attached data names an unsafe path.\r\n", 2},
       {"fail_find_entry_point", false, "Error, DLL entry point not found.\r\n", 2},
       {"fail_register_control_handler", false, "Error, failed to register signal handler.\r\n", 2},
       {"fail_unpack_file", true,
@@ -165,6 +168,55 @@ TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
     EXPECT_EQ(result.exit_code, row.exit_code);
     EXPECT_EQ(row.on_standard_error ? result.err : result.out, row.expected);
     EXPECT_EQ(row.on_standard_error ? result.out : result.err, "");
+  }
+}
+
+// Arguments: the operation, the target directory. The directory holds a file that is still
+// open for writing, as the entry being unpacked is when a write or a decode fails.
+KORVEL_PROBE(fail_while_filling_target) {
+  const std::wstring& operation = arguments.at(0);
+  wcscpy(g_target_directory, arguments.at(1).c_str());
+  CreateDirectoryW(g_target_directory, nullptr);
+  CreateDirectoryW((arguments.at(1) + L"\\sub").c_str(), nullptr);
+  g_open_entry_file = CreateFileW((arguments.at(1) + L"\\sub\\entry.bin").c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
+                                  nullptr, CREATE_NEW, 0, nullptr);
+  if (g_open_entry_file == INVALID_HANDLE_VALUE) return 90;
+  g_remove_target_on_failure.store(operation != L"not_filling");
+  if (operation == L"message" || operation == L"not_filling") fail_decode_attached_data();
+  if (operation == L"system_error") fail_launch_child(ERROR_ACCESS_DENIED);
+  if (operation == L"open_for_writing") fail_open_for_writing(L"C:\\x");
+  if (operation == L"abnormal") terminate_abnormally();
+  return 91;
+}
+
+TEST(Failure, ParentThatFailsWhileFillingTheTargetDirectoryRemovesItFirst) {
+  const struct {
+    const wchar_t* operation;
+    bool removed;
+    std::string out, err;
+    uint32_t exit_code;
+  } rows[] = {
+      {L"message", true, "Error, couldn't decode attached data.\r\n", "", 2},
+      {L"system_error", true, "", "Error, couldn't launch child ([Error 5] " + system_text(5) + ")\r\n", 2},
+      {L"open_for_writing", true, "", "Error, failed to open 'C:\\x' for writing.\r\n", 2},
+      // Before the parent fills the directory, and in the child, nothing is removed.
+      {L"not_filling", false, "Error, couldn't decode attached data.\r\n", "", 2},
+      // Abnormal termination stays immediate.
+      {L"abnormal", false, "", "", abnormal_termination_status()},
+  };
+  wchar_t temp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, temp);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(narrow(row.operation));
+    const std::wstring target = std::wstring(temp) + L"korvel_failure_" + std::to_wstring(GetCurrentProcessId());
+    ProcessResult result = run_probe("fail_while_filling_target", {row.operation, target});
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, row.removed);
+    DeleteFileW((target + L"\\sub\\entry.bin").c_str());
+    RemoveDirectoryW((target + L"\\sub").c_str());
+    RemoveDirectoryW(target.c_str());
   }
 }
 

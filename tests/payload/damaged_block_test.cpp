@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame_layout.h"
 #include "payload/entry_loop.h"
 #include "payload_fixtures.h"
 #include "probe.h"
@@ -12,12 +13,24 @@ namespace {
 
 constexpr char kDecodeFailure[] = "Error, couldn't decode attached data.\r\n";
 constexpr char kHeaderFailure[] = "Error, couldn't find attached data header.\r\n";
-// The packer's frame header: magic number, descriptor 0x00 (no content size, not single
-// segment), then the window descriptor. 0x90 declares a window of 2^28 bytes, above the
-// decoder's limit of 2^27 + 1.
+// The packer's frame header: magic number, descriptor 0x04 (content checksum, no content
+// size, not single segment), then the window descriptor. 0x90 declares a window of 2^28
+// bytes, above the decoder's limit of 2^27 + 1.
 constexpr size_t kWindowDescriptorOffset = kBlockHeaderLength + 5;
+constexpr unsigned char kPackerFrameDescriptor = 0x04;
 constexpr unsigned char kWindowLog28 = 0x90;
 constexpr int kUnexpectedFrameHeader = 99;
+
+// Offset in the block of the middle byte of the frame's first stored (uncompressed) zstd
+// block, 0 if it has none: changing it alters the decoded content without making the frame
+// undecodable.
+size_t stored_content_offset(const std::vector<unsigned char>& block) {
+  const FrameLayout frame = read_frame_layout(std::string(block.begin(), block.end()), kBlockHeaderLength);
+  for (const FrameBlock& part : frame.blocks) {
+    if (part.type == 0 && part.size > 0) return part.header + 3 + part.size / 2;
+  }
+  return 0;
+}
 
 // Arguments: block fixture, damage, target directory.
 KORVEL_PROBE(unpack_damaged_block) {
@@ -31,8 +44,12 @@ KORVEL_PROBE(unpack_damaged_block) {
   } else if (damage == L"frame_cut_in_half") {
     length = kBlockHeaderLength + (block.size() - kBlockHeaderLength - kBlockTrailerLength) / 2;
   } else if (damage == L"window_log_28") {
-    if (block[kWindowDescriptorOffset - 1] != 0x00) return kUnexpectedFrameHeader;
+    if (block[kWindowDescriptorOffset - 1] != kPackerFrameDescriptor) return kUnexpectedFrameHeader;
     block[kWindowDescriptorOffset] = kWindowLog28;
+  } else if (damage == L"stored_content_byte") {
+    const size_t offset = stored_content_offset(block);
+    if (offset == 0) return kUnexpectedFrameHeader;
+    block[offset] ^= 0x01;
   } else if (damage == L"trailer_removed") {
     length -= kBlockTrailerLength;
   } else if (damage != L"none") {
@@ -51,6 +68,7 @@ struct BlockFixture {
 };
 const BlockFixture kSmall{"small.block", 5000};
 const BlockFixture kNoEndMarker{"no_end_marker.block", 3000};
+const BlockFixture kStoredWithChecksum{"stored_with_checksum.block", 5000};
 
 struct DamageCase {
   BlockFixture block;
@@ -71,6 +89,9 @@ TEST(DamagedBlock, EndsWithItsMessageAfterUnpackingWhatCameBefore) {
       // The decoder refuses the window on its first call, before any name is read.
       {kSmall, "window_log_28", kDecodeFailure, 2, MainLibrary::absent},
       {kSmall, "frame_cut_in_half", kDecodeFailure, 2, MainLibrary::either},
+      // Content that still decodes, but differently: the checksum at the frame's end tells.
+      {kStoredWithChecksum, "none", "", 0, MainLibrary::written},
+      {kStoredWithChecksum, "stored_content_byte", kDecodeFailure, 2, MainLibrary::written},
       // Without an end marker the reader asks for more: with the trailer behind the frame
       // the decoder rejects its zero bytes; without it the input simply runs out.
       {kNoEndMarker, "none", kDecodeFailure, 2, MainLibrary::written},

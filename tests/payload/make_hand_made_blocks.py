@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Attached data blocks that korvel-pack does not write, for the payload tests.
 
-Each block is "KAY", one zstd frame made by the zstd command-line tool (no checksum, no
-content size, as the launcher's frames), six zero bytes and the block length minus 8.
+Each block is "KAY", one zstd frame made by the zstd command-line tool (no content size, as
+korvel-pack's frames, and no checksum, which the launcher does not require), six zero bytes
+and the block length minus 8.
 Raw streams are written next to their blocks (NAME.stream) where a test compares bytes,
 and long entry names (NAME.name, UTF-8) where a test looks for the file.
 """
+import hashlib
 import os
 import struct
 import subprocess
@@ -38,15 +40,26 @@ def long_name(units):
     return name
 
 
-def compress(stream, zstd_tool):
+def incompressible_bytes(size, seed):
+    """Deterministic bytes that zstd cannot shrink, so it stores them in raw blocks."""
+    out = bytearray()
+    counter = 0
+    while len(out) < size:
+        out += hashlib.sha256(b"%d:%d" % (seed, counter)).digest()
+        counter += 1
+    return bytes(out[:size])
+
+
+def compress(stream, zstd_tool, checksum=False):
     result = subprocess.run(
-        [zstd_tool, "-q", "-c", "--single-thread", "--no-check", "--no-content-size"],
+        [zstd_tool, "-q", "-c", "--single-thread", "--check" if checksum else "--no-check",
+         "--no-content-size"],
         input=stream, stdout=subprocess.PIPE, check=True)
     return result.stdout
 
 
-def block_of(stream, zstd_tool):
-    frame = compress(stream, zstd_tool)
+def block_of(stream, zstd_tool, checksum=False):
+    frame = compress(stream, zstd_tool, checksum)
     length = 3 + len(frame) + 6 + 8
     return b"KAY" + frame + b"\0" * 6 + struct.pack("<Q", length - 8)
 
@@ -79,6 +92,10 @@ def streams():
         "end_marker_only": (END_MARKER, False),
         "name_1023": (entry(long_name(1023), main_content) + END_MARKER, False),
         "name_1024": (entry(long_name(1024), main_content) + END_MARKER, False),
+        # A second entry that climbs out of the target directory, and a first one that does.
+        "unsafe_second_name": (entry("main.dll", main_content) + entry("..\\escaped.txt", b"out")
+                               + END_MARKER, False),
+        "unsafe_first_name": (entry("..\\main.dll", main_content) + END_MARKER, False),
     }
 
 
@@ -89,6 +106,13 @@ def main():
     zstd_tool = sys.argv[2] if len(sys.argv) == 3 else "zstd"
     os.makedirs(out, exist_ok=True)
     all_streams = streams()
+    # Raw blocks and a content checksum, as korvel-pack writes it: a changed content byte
+    # still decodes, and only the checksum at the frame's end shows the damage. The frame
+    # goes on for 300 KiB after the end marker, so the entries are handed out long before
+    # the decoder gets to the checksum.
+    with open(os.path.join(out, "stored_with_checksum.block"), "wb") as f:
+        stream = entry("main.dll", incompressible_bytes(5000, 17)) + END_MARKER + incompressible_bytes(300 << 10, 19)
+        f.write(block_of(stream, zstd_tool, checksum=True))
     for name, (stream, keep_stream) in all_streams.items():
         with open(os.path.join(out, name + ".block"), "wb") as f:
             f.write(block_of(stream, zstd_tool))
