@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "campaign_run.h"
 #include "e2e_support.h"
 #include "frame_layout.h"
 #include "tree_listing.h"
@@ -125,16 +126,6 @@ Outcome classify(const ProcessResult& result, const std::string& message) {
   }
 }
 
-bool write_whole_file(const std::wstring& path, const std::string& content) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                  written == content.size();
-  CloseHandle(file);
-  return ok;
-}
-
 std::wstring file_name_of(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
 
 // Runs one damaged copy in work\SEED\ and removes the folder again (unless asked to keep it).
@@ -156,14 +147,13 @@ CaseResult run_case(const CampaignSettings& settings, const std::string& executa
   create_folders(temp);
   std::string damaged = executable;
   damaged.replace(block_offset, plan.damaged_block.size(), plan.damaged_block);
-  if (!write_whole_file(exe, damaged)) {
+  if (!write_file(exe, damaged)) {
     result.process.err = "campaign: cannot write " + narrow(exe);
     result.process.exit_code = 0xFFFFFFFF;
   } else {
-    ProcessOptions options;
-    options.timeout_ms = settings.timeout_ms;
-    options.end_tree_on_timeout = true;
-    result.process = run_launcher(exe, {exe}, temp, options);
+    CampaignRun run = run_in_campaign(exe, {exe}, temp, settings.timeout_ms);
+    result.process = std::move(run.process);
+    result.refused_starts = std::move(run.refused_starts);
   }
   result.exit_code = result.process.exit_code;
   result.message = failure_message_of(result.process, temp);
@@ -394,6 +384,13 @@ void print_damage_table(const CampaignResult& result, FILE* out) {
   fprintf(out, "  failure messages:\n");
   for (const auto& [message, count] : messages) fprintf(out, "    %6zu  %s\n", count, message.c_str());
   if (unchanged > 0) fprintf(out, "  %zu case(s) drew a damage that changes no byte\n", unchanged);
+  std::map<std::string, size_t> refused;
+  for (const CaseResult& c : result.cases) {
+    for (const std::string& text : c.refused_starts) ++refused[text];
+  }
+  for (const auto& [text, count] : refused) {
+    fprintf(out, "  wine refused to start %zu run(s) (\"%s\"), started again\n", count, text.c_str());
+  }
   fprintf(out, "  drive C: and work folder, before and after: %zu change(s)\n", result.listing_changes.size());
   for (size_t i = 0; i < result.listing_changes.size() && i < 20; ++i) {
     fprintf(out, "    %s\n", result.listing_changes[i].c_str());
@@ -409,5 +406,5 @@ bool write_case_list(const CampaignResult& result, const std::wstring& path) {
             outcome_name(c.outcome) + "\t" + code + "\t" + c.message + "\t" + joined(c.left_in_temp) + "\t" +
             joined(c.outside) + "\t" + c.damage + "\n";
   }
-  return write_whole_file(path, text);
+  return write_file(path, text);
 }

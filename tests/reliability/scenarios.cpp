@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "campaign_run.h"
 #include "e2e_support.h"
 
 namespace {
@@ -76,10 +77,7 @@ ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring&
   ScenarioResult result;
   create_folders(markers);
   DeleteFileW((markers + L"\\ran").c_str());
-  ProcessOptions options;
-  options.timeout_ms = kRunTimeoutMs;
-  options.end_tree_on_timeout = true;
-  const ProcessResult run = run_launcher(executable, {executable, L"mark", markers}, temp, options);
+  const ProcessResult run = run_in_campaign(executable, {executable, L"mark", markers}, temp, kRunTimeoutMs).process;
   const std::string expected = system_error_line("Error, couldn't unpack file to target path.", ERROR_DISK_FULL);
   const bool child_ran = file_exists(markers + L"\\ran");
   const std::vector<std::wstring> left = folder_entries(temp);
@@ -106,11 +104,8 @@ ScenarioResult run_instances(const std::wstring& executable, const std::wstring&
                    L"quote\"d \\" + std::to_wstring(i)};
   }
   std::vector<std::thread> threads;
-  ProcessOptions options;
-  options.timeout_ms = kRunTimeoutMs;
-  options.end_tree_on_timeout = true;
   for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] { runs[i] = run_launcher(executable, commands[i], temp, options); });
+    threads.emplace_back([&, i] { runs[i] = run_in_campaign(executable, commands[i], temp, kRunTimeoutMs).process; });
   }
   for (std::thread& thread : threads) thread.join();
 
@@ -161,10 +156,7 @@ ScenarioResult run_faults(const std::wstring& executable, const std::wstring& wo
     const std::wstring temp = fresh_folder(work + L"\\" + widen(fault.name).substr(0, 6) + L"_temp");
     std::vector<std::wstring> command = {executable};
     command.insert(command.end(), fault.arguments.begin(), fault.arguments.end());
-    ProcessOptions options;
-    options.timeout_ms = kRunTimeoutMs;
-    options.end_tree_on_timeout = true;
-    const ProcessResult run = run_launcher(executable, command, temp, options);
+    const ProcessResult run = run_in_campaign(executable, command, temp, kRunTimeoutMs).process;
     const std::wstring target = reported_target(run.out);
     const bool removed = !target.empty() && !file_exists(target);
     const std::vector<std::wstring> left = folder_entries(temp);
@@ -187,10 +179,9 @@ LockRun run_lock(const std::wstring& executable, const std::wstring& holder, con
   const std::wstring markers = folder + L"\\markers";
   create_folders(temp);
   create_folders(markers);
-  ProcessOptions options;
-  options.timeout_ms = kRunTimeoutMs;
   const ProcessResult run =
-      run_launcher(executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, options);
+      run_in_campaign(executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, kRunTimeoutMs)
+          .process;
   lock.exit_code = run.exit_code;
   lock.out = run.out;
   lock.err = run.err;
