@@ -27,7 +27,8 @@ wine_run=scripts/wine-run.sh
 build=build/windows
 driver=$build/tests/reliability/korvel_reliability.exe
 if [ -n "$replay" ]; then
-  exec "$wine_run" "$driver" replay "$replay" --keep
+  "$wine_run" "$driver" replay "$replay" --keep
+  exit
 fi
 
 results=build/reliability
