@@ -119,8 +119,8 @@ TEST(DamagedBlocks, OnlyTheLaunchersExactFailureLinesCountAsFailureMessages) {
 }
 
 // Passes on every launcher that recovers from nothing but fails cleanly: no crash, no hang,
-// no code or output outside the specified ones, nothing written beside the run's Temp.
-TEST(DamagedBlocks, ShortCampaignHasNoCrashHangOrUnspecifiedOutcome) {
+// no code or output but the launcher's own, nothing written beside the run's Temp.
+TEST(DamagedBlocks, ShortCampaignHasNoCrashHangOrUnknownOutcome) {
   const CampaignResult result = short_campaign();
   ASSERT_EQ(result.setup_error, "");
   ASSERT_EQ(result.cases.size(), kCases);
