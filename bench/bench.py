@@ -206,6 +206,13 @@ def whole_run_contenders(layout, exes, frame, zstd_output):
     ]
 
 
+def checksum_cost(layout, frame, rounds):
+    """Fastest decode of the frame with its content checksum verified and with it ignored."""
+    output = subprocess.run([layout.wine, layout.tool("checksum_cost.exe"), windows_path(frame), str(rounds)],
+                            capture_output=True, text=True, check=True).stdout
+    return {key: float(value) for key, value in re.findall(r"(\w+)=([0-9.]+)", output)}
+
+
 # --- main ----------------------------------------------------------------------------
 
 def main():
@@ -280,6 +287,11 @@ def main():
         memory_runs, False, log, noted_key="baseline_private")
     baseline = baseline["baseline"]
 
+    log("Content checksum")
+    checksum = checksum_cost(layout, frame, 3 if options.quick else 15)
+    log(f"  verifying the reference frame's checksum: {checksum['verified_ms'] - checksum['ignored_ms']:+.1f} ms "
+        f"({checksum['verified_ms']:.1f} ms decoding with it, {checksum['ignored_ms']:.1f} ms without)")
+
     log("Pack cost beyond compression, and pack memory (default level)")
     costs = pack_costs(layout, (("reference", reference), ("near_empty", near_empty)), 2 if options.quick else 5)
 
@@ -291,7 +303,7 @@ def main():
            "blocks": blocks, "nsis": nsis, "whole_runs": {k: v.times for k, v in whole.items()},
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
-           "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
+           "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "pack_costs": costs,
            "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:

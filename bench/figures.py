@@ -114,6 +114,11 @@ def summarise(raw):
             f"{child_private / MIB:>15.1f}{child_ws / MIB:>15.1f}")
     add("  (peak WS also counts the executable's mapped pages, the compressed data among them)")
 
+    checksum = raw["checksum"]
+    add("")
+    add(f"Content checksum: verifying it adds {checksum['verified_ms'] - checksum['ignored_ms']:.1f} ms to decoding the "
+        f"reference frame ({checksum['verified_ms']:.1f} ms against {checksum['ignored_ms']:.1f} ms, fastest of each)")
+
     add("")
     add(f"{'Packing the reference application (korvel-pack, to .exe)':<58}{'seconds':>9}{'bytes':>14}{'vs NSIS LZMA':>14}")
     nsis_lzma_bytes = raw["nsis"]["lzma_solid"]["exe_bytes"]

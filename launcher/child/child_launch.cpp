@@ -4,6 +4,8 @@
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "core/failure.h"
+#include "core/interruption.h"
+#include "core/process_state.h"
 
 std::atomic<HANDLE> g_child_handle{nullptr};
 
@@ -16,6 +18,7 @@ uint32_t launch_child() {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   startup.cb = sizeof startup;
   build_child_command_line();
+  stop_if_interrupted();
 
   PROCESS_INFORMATION child{};
   if (!CreateProcessW(module_path, g_child_command_line,
@@ -31,6 +34,15 @@ uint32_t launch_child() {
   DuplicateHandle(GetCurrentProcess(), child.hProcess, GetCurrentProcess(), &for_handler,
                   /*dwDesiredAccess=*/0, /*bInheritHandle=*/FALSE, DUPLICATE_SAME_ACCESS);
   g_child_handle.store(for_handler);
+  // An event that came while the child was being started found no child to end; unless the
+  // handler has taken the handle since, ending the child and the run is left to us.
+  if (g_interrupted.load()) {
+    if (HANDLE not_taken = g_child_handle.exchange(nullptr)) {
+      end_child_after_control_event(not_taken);
+      CloseHandle(child.hProcess);
+      end_interrupted_run();
+    }
+  }
 
   uint32_t exit_code = 0;
   WaitForSingleObject(child.hProcess, INFINITE);

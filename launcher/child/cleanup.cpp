@@ -3,6 +3,7 @@
 #include "child/cleanup.h"
 
 #include "child/child_launch.h"
+#include "core/interruption.h"
 #include "core/process_state.h"
 #include "core/target_removal.h"
 
@@ -10,11 +11,15 @@ namespace {
 constexpr DWORD kChildGraceMilliseconds = 5000;
 }  // namespace
 
+void end_child_after_control_event(HANDLE child) {
+  // A child ended here must not look as if it had succeeded: it gets the code that the
+  // event itself would have ended it with.
+  if (WaitForSingleObject(child, kChildGraceMilliseconds) != WAIT_OBJECT_0) TerminateProcess(child, kStatusControlCExit);
+  CloseHandle(child);
+}
+
 void cleanup() {
-  if (HANDLE child = g_child_handle.exchange(nullptr)) {
-    if (WaitForSingleObject(child, kChildGraceMilliseconds) != WAIT_OBJECT_0) TerminateProcess(child, 0);
-    CloseHandle(child);
-  }
+  if (HANDLE child = g_child_handle.exchange(nullptr)) end_child_after_control_event(child);
   if (!g_unpacking_started.load()) return;
   remove_target_directory();
 }
@@ -26,6 +31,11 @@ BOOL WINAPI console_control_handler(DWORD control_type) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      g_interrupted.store(true);
+      // No child to end (none started yet, or none any more): the main thread is unpacking,
+      // starting the child or finishing the run. It notices the event at its next step and
+      // ends the run itself, so the default handling must not end the process halfway.
+      if (g_child_handle.load() == nullptr && g_unpacking_started.load()) Sleep(INFINITE);
       cleanup();
       break;
     default:

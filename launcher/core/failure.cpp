@@ -47,9 +47,7 @@ std::string printable_path(const wchar_t* text) {
   if (g_remove_target_on_failure.load()) {
     fflush(stdout);  // the line is out before the deletion retries can take their time
     fflush(stderr);
-    if (g_open_entry_file != INVALID_HANDLE_VALUE) CloseHandle(g_open_entry_file);
-    g_open_entry_file = INVALID_HANDLE_VALUE;
-    remove_target_directory();
+    discard_target_directory();
   }
   exit(kFailureExitCode);
 }

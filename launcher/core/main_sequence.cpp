@@ -77,6 +77,9 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   if (role == Role::child) {
     // A stream without entries has no main library; the child must not act as a parent.
     if (!run_entry_loop(/*stop_at_main_library=*/true)) fail_load_main_library(ERROR_MOD_NOT_FOUND);
+    // The child reads nothing more of the stream: its decoder and window (up to 128 MiB)
+    // would otherwise stay committed for as long as the application runs.
+    close_stream_reader();
     return host_main_library();
   }
   run_entry_loop(/*stop_at_main_library=*/false);

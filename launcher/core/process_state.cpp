@@ -7,3 +7,4 @@ wchar_t g_target_directory[kPathCapacity] = {};
 std::atomic<bool> g_unpacking_started{false};
 std::atomic<bool> g_remove_target_on_failure{false};
 HANDLE g_open_entry_file = INVALID_HANDLE_VALUE;
+std::atomic<bool> g_interrupted{false};

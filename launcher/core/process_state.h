@@ -23,3 +23,6 @@ extern std::atomic<bool> g_remove_target_on_failure;
 // The entry file being written (main thread only), closed by such a failure so that it
 // can be deleted; INVALID_HANDLE_VALUE when none is open.
 extern HANDLE g_open_entry_file;
+// A console control event has come (parent mode). Set by the handler, read by the main
+// thread while it unpacks and starts the child.
+extern std::atomic<bool> g_interrupted;

@@ -2,7 +2,6 @@
 // environment with the canonical path of our own executable.
 #include "core/role.h"
 
-#include <windows.h>
 #include <psapi.h>
 
 #include <cerrno>
@@ -29,19 +28,34 @@ bool parse_process_id(const wchar_t* text, DWORD* process_id) {
 
 }  // namespace
 
-Role decide_role() {
+bool query_image_path_from_modules(DWORD process_id, wchar_t* path, DWORD capacity) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, /*bInheritHandle=*/FALSE, process_id);
+  if (process == nullptr) return false;
+  DWORD length = K32GetModuleFileNameExW(process, /*hModule=*/nullptr, path, capacity);
+  CloseHandle(process);
+  return length != 0 && length < capacity;
+}
+
+bool query_image_path_limited(DWORD process_id, wchar_t* path, DWORD capacity) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, /*bInheritHandle=*/FALSE, process_id);
+  if (process == nullptr) return false;
+  DWORD length = capacity;  // in: the buffer's capacity; out: the path's length
+  BOOL read = QueryFullProcessImageNameW(process, /*dwFlags=*/0, path, &length);
+  CloseHandle(process);
+  return read && length != 0 && length < capacity;
+}
+
+Role decide_role(ImagePathQuery first_query) {
   DWORD process_id;
   if (!parse_process_id(get_environment_value(kParentVariable), &process_id)) return Role::parent;
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, /*bInheritHandle=*/FALSE, process_id);
-  if (process == nullptr) return Role::parent;
+  // A child that could not read its parent's path would take itself for a parent and
+  // start a child of its own, which would do the same, without end: one more query first.
   static wchar_t image_path[kImagePathCapacity];
-  DWORD length = K32GetModuleFileNameExW(process, /*hModule=*/nullptr, image_path, kImagePathCapacity);
-  Role role = Role::parent;
-  if (length != 0 && length < kImagePathCapacity) {
-    resolve_final_path(image_path, image_path, kImagePathCapacity, true);
-    shorten_directory_part(image_path, kImagePathCapacity);
-    if (wcscmp(image_path, get_executable_path(true)) == 0) role = Role::child;
+  if (!first_query(process_id, image_path, kImagePathCapacity) &&
+      !query_image_path_limited(process_id, image_path, kImagePathCapacity)) {
+    return Role::parent;
   }
-  CloseHandle(process);
-  return role;
+  resolve_final_path(image_path, image_path, kImagePathCapacity, true);
+  shorten_directory_part(image_path, kImagePathCapacity);
+  return wcscmp(image_path, get_executable_path(true)) == 0 ? Role::child : Role::parent;
 }

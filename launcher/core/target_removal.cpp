@@ -79,3 +79,9 @@ void remove_target_directory() {
   }
   free(long_path);
 }
+
+void discard_target_directory() {
+  if (g_open_entry_file != INVALID_HANDLE_VALUE) CloseHandle(g_open_entry_file);
+  g_open_entry_file = INVALID_HANDLE_VALUE;
+  remove_target_directory();
+}

@@ -16,6 +16,7 @@
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
 #include "paths/random_string.h"
+#include "paths/spec_keys.h"
 
 namespace {
 
@@ -119,34 +120,48 @@ bool append_program_part(wchar_t* output, size_t capacity, bool base_name) {
   return true;
 }
 
-bool expand_key(wchar_t* output, const wchar_t* key, size_t capacity) {
-  auto is = [key](const wchar_t* name) { return _wcsicmp(key, name) == 0; };
-  if (is(L"TEMP")) {
-    if (!append_temp_folder(output, capacity)) return false;
-    remove_trailing_backslashes(output);
-  } else if (is(L"HOME") || is(L"CACHE_DIR")) {
-    if (!append_known_folder(output, is(L"HOME") ? CSIDL_PROFILE : CSIDL_LOCAL_APPDATA, capacity)) return false;
-    remove_trailing_backslashes(output);
-  } else if (is(L"PROGRAM")) {
-    append_program(output, capacity);
-  } else if (is(L"PROGRAM_BASE") || is(L"PROGRAM_DIR")) {
-    return append_program_part(output, capacity, is(L"PROGRAM_BASE"));
-  } else if (is(L"PID")) {
-    append_parent_id(output, capacity);
-  } else if (is(L"VERSION")) {
-    append_bounded(output, korvel_version, capacity);
-  } else if (is(L"FILE_VERSION")) {
-    append_bounded(output, korvel_file_version, capacity);
-  } else if (is(L"PRODUCT_VERSION")) {
-    append_bounded(output, korvel_product_version, capacity);
-  } else if (is(L"RANDOM")) {
-    append_random(output, capacity);
-  } else if (is(L"TIME_US")) {
-    append_time_microseconds(output, capacity);
-  } else if (is(L"TIME")) {
-    append_time(output, capacity);
-  } else {
-    return false;
+bool expand_key(wchar_t* output, const wchar_t* name, size_t capacity) {
+  const SpecKeyName* key = find_spec_key(name);
+  if (key == nullptr) return false;
+  switch (key->key) {
+    case SpecKey::temp:
+      if (!append_temp_folder(output, capacity)) return false;
+      remove_trailing_backslashes(output);
+      break;
+    case SpecKey::home:
+    case SpecKey::cache_dir:
+      if (!append_known_folder(output, key->key == SpecKey::home ? CSIDL_PROFILE : CSIDL_LOCAL_APPDATA, capacity)) {
+        return false;
+      }
+      remove_trailing_backslashes(output);
+      break;
+    case SpecKey::program:
+      append_program(output, capacity);
+      break;
+    case SpecKey::program_base:
+    case SpecKey::program_dir:
+      return append_program_part(output, capacity, key->key == SpecKey::program_base);
+    case SpecKey::pid:
+      append_parent_id(output, capacity);
+      break;
+    case SpecKey::version:
+      append_bounded(output, korvel_version, capacity);
+      break;
+    case SpecKey::file_version:
+      append_bounded(output, korvel_file_version, capacity);
+      break;
+    case SpecKey::product_version:
+      append_bounded(output, korvel_product_version, capacity);
+      break;
+    case SpecKey::random:
+      append_random(output, capacity);
+      break;
+    case SpecKey::time_us:
+      append_time_microseconds(output, capacity);
+      break;
+    case SpecKey::time:
+      append_time(output, capacity);
+      break;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/failure.h"
+#include "core/interruption.h"
 #include "core/long_path.h"
 #include "core/process_state.h"
 #include "paths/bounded_text.h"
@@ -43,17 +44,28 @@ void build_entry_path() {
   append_bounded(g_entry_path, g_entry_name, kPathCapacity);
 }
 
-void write_entry_content(HANDLE file, uint64_t size) {
-  while (size > 0) {
-    DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
-    read_exactly(g_copy_buffer, piece);
+// Writes the piece whole. A write that succeeds with fewer bytes (as a nearly full disk can
+// answer) is followed by one for the rest, so that the system's own reason for stopping is
+// what the failure reports; a write that makes no progress at all counts as a write fault.
+void write_piece(HANDLE file, const unsigned char* bytes, DWORD count) {
+  while (count > 0) {
     DWORD written = 0;
-    if (!WriteFile(file, g_copy_buffer, piece, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
-    // A short write would leave a truncated file behind a successful run.
-    if (written != piece) {
+    if (!WriteFile(file, bytes, count, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
+    if (written == 0 || written > count) {
       SetLastError(ERROR_WRITE_FAULT);
       fail_unpack_file();
     }
+    bytes += written;
+    count -= written;
+  }
+}
+
+void write_entry_content(HANDLE file, uint64_t size) {
+  while (size > 0) {
+    stop_if_interrupted();
+    DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
+    read_exactly(g_copy_buffer, piece);
+    write_piece(file, g_copy_buffer, piece);
     size -= piece;
   }
 }
@@ -75,6 +87,7 @@ HANDLE create_entry_file(const wchar_t* entry_path) {
 
 bool run_entry_loop(bool stop_at_main_library) {
   while (read_entry_name()) {
+    stop_if_interrupted();
     // A damaged or crafted block must not reach outside the target directory, in either
     // role: the child loads its first entry as a library.
     if (!is_safe_entry_name(g_entry_name)) fail_unsafe_entry_name();

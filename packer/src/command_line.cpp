@@ -26,13 +26,23 @@ const char kUsageText[] =
     "  --output FILE            write the executable FILE\n"
     "  --block-output FILE      write only the attached data block to FILE\n"
     "  --level N                zstd level 1..22 (default 19)\n"
+    "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
+    "                           10 to 27 (default 25). The window is the smallest power\n"
+    "                           of two that covers the payload, up to that. 27 gives the\n"
+    "                           smallest executables; a smaller window unpacks faster\n"
+    "                           and with less memory\n"
     "  --threads N              zstd worker threads (default: one per hardware thread,\n"
     "                           at most 16); the output is the same for every N, and 1\n"
     "                           means a single compressing thread\n"
     "Executables only:\n"
     "  --console                console subsystem instead of GUI\n"
     "  --directory-spec SPEC    unpack directory template (default\n"
-    "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM})\n"
+    "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). It is deleted\n"
+    "                           after every run, so it must begin with {TEMP}, {HOME},\n"
+    "                           {CACHE_DIR}, {PROGRAM_DIR} or a drive, and end in a folder\n"
+    "                           of the run's own: literal text or {PID}, {TIME}, {TIME_US},\n"
+    "                           {RANDOM} in its last component. Without one of those four,\n"
+    "                           runs at the same time share the folder (a warning)\n"
     "  --version V              version text for {VERSION} (default 1.0.0)\n"
     "  --file-version V         file version (default: --version); its leading\n"
     "                           a.b.c.d numbers also become the numeric file version\n"
@@ -60,7 +70,7 @@ const char kUsageText[] =
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input",          "--main",         "--output",  "--block-output", "--level",   "--threads",
+    "--input",          "--main",         "--output",  "--block-output", "--level",   "--threads", "--window-log",
     "--templates",      "--directory-spec", "--version", "--file-version", "--product-version",
     "--icon",           "--company",      "--description", "--product-name", "--copyright",
     "--list",           "--extract"};
@@ -70,7 +80,7 @@ const std::vector<std::string> kExecutableOptions = {
     "--console", "--directory-spec", "--version",     "--file-version", "--product-version", "--templates",
     "--icon",    "--company",        "--description", "--product-name", "--copyright",       "--utf8",
     "--dpi-aware", "--require-admin"};
-const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads"};
+const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads", "--window-log"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -169,6 +179,11 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.threads = given.count("--threads")
                         ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
                         : std::min(default_thread_count(), kMaxDefaultThreads);
+  options.window_log_cap = given.count("--window-log")
+                               ? static_cast<unsigned>(parse_number("--window-log", given["--window-log"],
+                                                                    static_cast<int>(kMinWindowLog),
+                                                                    static_cast<int>(kMaxWindowLog)))
+                               : kDefaultWindowLogCap;
   options.console = given.count("--console") > 0;
   options.directory_spec = value_or(given, "--directory-spec", kDefaultDirectorySpec);
   options.version = value_or(given, "--version", kDefaultVersion);

@@ -30,6 +30,7 @@ struct PackOptions {
   std::string packed_path;        // --list, --extract
   int level = 0;
   unsigned threads = 1;
+  unsigned window_log_cap = 0;
   bool show_progress = false;
   // Executables only:
   bool console = false;

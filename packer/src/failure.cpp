@@ -79,6 +79,45 @@ void fail_version_part_too_large(std::string_view option, std::string_view value
              ", above 65535, the largest a Windows version number holds");
 }
 
+void fail_directory_spec_malformed(std::string_view spec, std::string_view why) {
+  fail_usage("--directory-spec " + quoted(spec) + " is malformed: " + std::string(why));
+}
+void fail_directory_spec_unknown_key(std::string_view spec, std::string_view key) {
+  fail_usage("--directory-spec " + quoted(spec) + " uses the unknown key '{" + std::string(key) + "}'");
+}
+void fail_directory_spec_not_absolute(std::string_view spec) {
+  fail_usage(
+      "--directory-spec " + quoted(spec) +
+      " must be absolute: begin it with {TEMP}, {HOME}, {CACHE_DIR}, {PROGRAM_DIR} or a drive such as C:\\");
+}
+void fail_directory_spec_folder_key_not_first(std::string_view spec, std::string_view key) {
+  fail_usage("--directory-spec " + quoted(spec) + " may hold {" + std::string(key) +
+             "} only at its very start");
+}
+void fail_directory_spec_colon(std::string_view spec) {
+  fail_usage("--directory-spec " + quoted(spec) +
+             " has a colon that does not follow a drive letter, which would name a stream of another file");
+}
+void fail_directory_spec_program_at_end(std::string_view spec) {
+  fail_usage(
+      "--directory-spec " + quoted(spec) +
+      " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
+      "the program chooses: the folder deleted after each run could be any folder");
+}
+void fail_directory_spec_not_own_folder(std::string_view spec) {
+  fail_usage(
+      "--directory-spec " + quoted(spec) +
+      " names a folder that is not the run's own, and that folder is deleted after each run: end it in a "
+      "component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM})");
+}
+
+void warn_directory_spec_shared(std::string_view spec) {
+  std::fprintf(stderr,
+               "korvel-pack: warning: --directory-spec %s has no per-run key ({PID}, {TIME}, {TIME_US} or "
+               "{RANDOM}): runs at the same time share the folder and delete each other's files\n",
+               quoted(spec).c_str());
+}
+
 void fail_input_folder_missing(std::string_view folder) {
   fail(kExitBadInput, "input folder " + quoted(folder) + " does not exist");
 }

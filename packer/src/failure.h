@@ -37,6 +37,16 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_text_too_long(std::string_view option, size_t units, size_t limit);
 [[noreturn]] void fail_version_part_too_large(std::string_view option, std::string_view value,
                                               std::string_view part);
+[[noreturn]] void fail_directory_spec_malformed(std::string_view spec, std::string_view why);
+[[noreturn]] void fail_directory_spec_unknown_key(std::string_view spec, std::string_view key);
+[[noreturn]] void fail_directory_spec_not_absolute(std::string_view spec);
+[[noreturn]] void fail_directory_spec_folder_key_not_first(std::string_view spec, std::string_view key);
+[[noreturn]] void fail_directory_spec_colon(std::string_view spec);
+[[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
+[[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
+
+// Warnings: one "korvel-pack: warning: ..." line on stderr; the pack goes on.
+void warn_directory_spec_shared(std::string_view spec);
 
 // Input folder and its files (exit code 1).
 [[noreturn]] void fail_input_folder_missing(std::string_view folder);

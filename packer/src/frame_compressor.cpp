@@ -22,9 +22,9 @@ void check(size_t zstd_result) {
 
 }  // namespace
 
-unsigned window_log_for_stream(uint64_t stream_size) {
+unsigned window_log_for_stream(uint64_t stream_size, unsigned cap) {
   unsigned window_log = kMinWindowLog;
-  while (window_log < kMaxWindowLog && (uint64_t{1} << window_log) < stream_size) ++window_log;
+  while (window_log < cap && (uint64_t{1} << window_log) < stream_size) ++window_log;
   return window_log;
 }
 
@@ -74,8 +74,9 @@ FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
   // An explicit window log is kept as it is: zstd shrinks the window only for inputs whose size it
   // knows, and it never learns the size here (no pledged size, and the first call never ends the
   // frame). The frame header then carries exactly this window and no content size.
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
-                               static_cast<int>(window_log_for_stream(stream_size))));
+  check(
+      ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
+                             static_cast<int>(window_log_for_stream(stream_size, settings.window_log_cap))));
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0));
   // The content checksum lets the launcher's decoder catch a damaged block that still decodes,
   // before any unpacked file is run.

@@ -25,10 +25,14 @@ inline constexpr int kCompressionOverlapLog = 6;
 // The launcher's decoder accepts windows up to 2^27 bytes.
 inline constexpr unsigned kMaxWindowLog = 27;
 inline constexpr unsigned kMinWindowLog = 10;
+// The largest window declared unless --window-log says otherwise. A window of 2^27 makes the
+// reference application's executable about 3 % smaller than 2^25 does, but its unpacking 20 to
+// 30 ms slower and the decoder's memory up to 96 MiB larger.
+inline constexpr unsigned kDefaultWindowLogCap = 25;
 
 // The decoder reserves the whole declared window (the frame carries no content size), so the
-// window is the smallest power of two that covers the stream, and 2^27 above 64 MiB.
-unsigned window_log_for_stream(uint64_t stream_size);
+// window is the smallest power of two that covers the stream, and 2^cap above that.
+unsigned window_log_for_stream(uint64_t stream_size, unsigned cap = kDefaultWindowLogCap);
 
 // The window descriptor byte of a window of 2^window_log bytes.
 inline unsigned char window_descriptor(unsigned window_log) {
@@ -45,6 +49,7 @@ struct CompressionSettings {
   // compressing while the calling thread reads files, the single-threaded figure for benchmarks.
   // (nbWorkers 0, zstd's in-caller mode, would produce different bytes and is not used.)
   unsigned threads = 1;
+  unsigned window_log_cap = kDefaultWindowLogCap;
   bool show_progress = false;  // a "\rcompressing X / Y MiB" line on stderr
 };
 

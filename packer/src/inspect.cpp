@@ -102,7 +102,7 @@ void list_packed_executable(const std::string& path) {
   text += "frame: " + std::to_string(facts.frame_size) + " bytes, declared window " +
           std::to_string(facts.window_size) + " bytes, content checksum " + (facts.has_checksum ? "present" : "absent") +
           "\n";
-  const BuildTexts& texts = block.page.texts;
+  const SectionTexts& texts = block.page.texts;
   text += "directory spec: " + text_of(texts.directory_spec) + "\n";
   text += "version: " + text_of(texts.version) + "\n";
   text += "file version: " + text_of(texts.file_version) + "\n";

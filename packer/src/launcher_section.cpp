@@ -24,7 +24,7 @@ bool get_text(const unsigned char* page, uint32_t offset, size_t capacity, std::
 
 }  // namespace
 
-std::vector<unsigned char> encode_header_page(const BuildTexts& texts, uint64_t block_length) {
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length) {
   std::vector<unsigned char> page(kHeaderPageSize, 0);
   std::memcpy(page.data() + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker);
   store_u64(page.data() + KORVEL_LENGTH_OFFSET, block_length);

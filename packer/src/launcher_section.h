@@ -30,7 +30,8 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
 };
 
-struct BuildTexts {
+// The texts of the header page.
+struct SectionTexts {
   std::u16string directory_spec;
   std::u16string version;
   std::u16string file_version;
@@ -38,11 +39,11 @@ struct BuildTexts {
 };
 
 // The header page for `texts` and a block of `block_length` bytes. The texts must fit.
-std::vector<unsigned char> encode_header_page(const BuildTexts& texts, uint64_t block_length);
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length);
 
 struct HeaderPage {
   uint64_t block_length = 0;
-  BuildTexts texts;
+  SectionTexts texts;
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.

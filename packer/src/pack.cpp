@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "attached_block.h"
+#include "directory_spec.h"
 #include "failure.h"
 #include "icon_file.h"
 #include "inspect.h"
@@ -28,14 +29,20 @@ std::u16string wide_setting(const std::string& option, const std::string& text, 
   return *units;
 }
 
-BuildTexts build_texts(const PackOptions& options) {
-  return BuildTexts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
-                    wide_setting("--version", options.version, kMaxVersionUnits),
-                    wide_setting("--file-version", options.file_version, kMaxVersionUnits),
-                    wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
+// The texts of the launcher's section; the directory spec must name a folder of the run's own.
+SectionTexts section_texts(const PackOptions& options) {
+  const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
+                           wide_setting("--version", options.version, kMaxVersionUnits),
+                           wide_setting("--file-version", options.file_version, kMaxVersionUnits),
+                           wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
+  if (!check_directory_spec(options.directory_spec, texts.directory_spec,
+                            BuildTexts{texts.version, texts.file_version, texts.product_version})) {
+    warn_directory_spec_shared(options.directory_spec);
+  }
+  return texts;
 }
 
-VersionInfo version_info(const PackOptions& options, const BuildTexts& texts) {
+VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) {
   VersionInfo info;
   info.file_version = numeric_version("--file-version", options.file_version);
   info.product_version = numeric_version("--product-version", options.product_version);
@@ -60,7 +67,7 @@ std::string template_path(const PackOptions& options) {
 }
 
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
-  const BuildTexts texts = build_texts(options);
+  const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
   std::vector<Resource> resources = {
       Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
@@ -94,7 +101,8 @@ void pack_block(const PackOptions& options, const CompressionSettings& compressi
 }  // namespace
 
 void pack(const PackOptions& options) {
-  const CompressionSettings compression{options.level, options.threads, options.show_progress};
+  const CompressionSettings compression{options.level, options.threads, options.window_log_cap,
+                                        options.show_progress};
   switch (options.mode) {
     case Mode::pack_executable:
       return pack_executable(options, compression);

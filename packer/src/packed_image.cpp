@@ -112,7 +112,7 @@ uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_s
 }
 
 void write_packed_executable(const LauncherTemplate& image, const std::vector<unsigned char>& resource_section,
-                             const BuildTexts& texts, const BlockWriter& write_block, OutputFile& output) {
+                             const SectionTexts& texts, const BlockWriter& write_block, OutputFile& output) {
   const uint32_t resource_size = static_cast<uint32_t>(resource_section.size());
   const PackedLayout planned = plan_packed_layout(image, resource_size, 0);
 

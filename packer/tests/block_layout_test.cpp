@@ -75,17 +75,22 @@ void expect_trailer(const std::string& block) {
   EXPECT_EQ(block.substr(block.size() - 8), u64_le(block.size() - 8));
 }
 
-TEST(WindowLog, CoversTheStreamUpTo64MiBAnd27Above) {
+TEST(WindowLog, CoversTheStreamUpToTheCap) {
   const struct {
     uint64_t stream_size;
+    unsigned cap;
     unsigned window_log;
   } cases[] = {
-      {0, 10},          {2, 10},         {1024, 10},          {1025, 11},
-      {3'000'000, 22},  {64 * kMiB, 26}, {64 * kMiB + 1, 27}, {128 * kMiB, 27},
-      {1ull << 40, 27},
+      {0, 25, 10},         {2, 25, 10},         {1024, 25, 10},          {1025, 25, 11},
+      {3'000'000, 25, 22}, {32 * kMiB, 25, 25}, {32 * kMiB + 1, 25, 25}, {1ull << 40, 25, 25},
+      {3'000'000, 27, 22}, {64 * kMiB, 27, 26}, {64 * kMiB + 1, 27, 27}, {1ull << 40, 27, 27},
+      {3'000'000, 10, 10}, {3'000'000, 20, 20},
   };
-  for (const auto& c : cases) EXPECT_EQ(window_log_for_stream(c.stream_size), c.window_log) << c.stream_size;
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_log_for_stream(c.stream_size, c.cap), c.window_log) << c.stream_size << " cap " << c.cap;
+  }
   EXPECT_EQ(window_descriptor(27), 0x88);
+  EXPECT_EQ(window_descriptor(25), 0x78);
   EXPECT_EQ(window_descriptor(10), 0x00);
 }
 
@@ -124,18 +129,28 @@ TEST(BlockLayout, LinksToFilesArePackedAsTheirContent) {
                 entry_record(u"real\\data.bin", "shared") + kEndMarker);
 }
 
-TEST(BlockLayout, StreamAbove64MiBDeclaresTheLargestWindow) {
+// Above 32 MiB the frame declares 2^25 unless --window-log allows more; the launcher decodes
+// either, and the stream comes out whole.
+TEST(BlockLayout, LargeStreamDeclaresTheCappedWindow) {
   TestFolder input;
   const std::string big(64 * kMiB + 1, '\0');
   input.write("main.dll", big);
-  const std::string block = pack_block(input.path(), {"--level", "1"});
-  ASSERT_GE(block.size(), 17u);
-  EXPECT_EQ(block[7], '\x04');
-  EXPECT_EQ(static_cast<unsigned char>(block[8]), 0x88);
-  expect_trailer(block);
-  const std::string stream = decode_frame(block);
-  EXPECT_TRUE(stream == entry_record(u"main.dll", big) + kEndMarker)
-      << "stream of " << stream.size() << " bytes";
+  const struct {
+    std::vector<std::string> extra;
+    unsigned char window_descriptor;
+  } cases[] = {{{"--level", "1"}, 0x78},
+               {{"--level", "1", "--window-log", "27"}, 0x88},
+               {{"--level", "1", "--window-log", "26"}, 0x80}};
+  for (const auto& c : cases) {
+    const std::string block = pack_block(input.path(), c.extra);
+    ASSERT_GE(block.size(), 17u);
+    EXPECT_EQ(block[7], '\x04');
+    EXPECT_EQ(static_cast<unsigned char>(block[8]), c.window_descriptor);
+    expect_trailer(block);
+    const std::string stream = decode_frame(block);
+    EXPECT_TRUE(stream == entry_record(u"main.dll", big) + kEndMarker)
+        << "stream of " << stream.size() << " bytes";
+  }
 }
 
 // Data that compresses, but not to nothing, so that it fills several zstd jobs with real work.

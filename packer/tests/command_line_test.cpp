@@ -24,6 +24,7 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(options.block_output_path, "");
   EXPECT_EQ(options.level, kDefaultCompressionLevel);
   EXPECT_EQ(options.threads, std::min(default_thread_count(), 16u));
+  EXPECT_EQ(options.window_log_cap, 25u);
   EXPECT_FALSE(options.console);
   EXPECT_EQ(options.directory_spec, "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}");
   EXPECT_EQ(options.version, "1.0.0");
@@ -36,7 +37,7 @@ TEST(CommandLine, Defaults) {
 
 TEST(CommandLine, GivenValuesInBothSpellings) {
   const PackOptions options = parse_command_line(
-      {"--input=in dir", "--main", "app.dll", "--output", "a.exe", "--level=3", "--threads", "2", "--console",
+      {"--input=in dir", "--main", "app.dll", "--output", "a.exe", "--level=3", "--threads", "2", "--window-log=27", "--console",
        "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--templates", "kit",
        "--icon", "a.ico", "--company", "C", "--description=D", "--product-name", "P", "--copyright", "\xC2\xA9",
        "--utf8", "--dpi-aware", "--require-admin"});
@@ -45,6 +46,7 @@ TEST(CommandLine, GivenValuesInBothSpellings) {
   EXPECT_EQ(options.output_path, "a.exe");
   EXPECT_EQ(options.level, 3);
   EXPECT_EQ(options.threads, 2u);
+  EXPECT_EQ(options.window_log_cap, 27u);
   EXPECT_TRUE(options.console);
   EXPECT_EQ(options.directory_spec, "{TEMP}\\x");
   EXPECT_EQ(options.version, "2.5");
@@ -95,6 +97,9 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--level="}), "option --level takes a whole number from 1 to 22, not ''"},
       {minimal_and({"--threads", "0"}), "option --threads takes a whole number from 1 to 256, not '0'"},
       {minimal_and({"--threads", "257"}), "option --threads takes a whole number from 1 to 256, not '257'"},
+      {minimal_and({"--window-log", "9"}), "option --window-log takes a whole number from 10 to 27, not '9'"},
+      {minimal_and({"--window-log", "28"}),
+       "option --window-log takes a whole number from 10 to 27, not '28'"},
       {minimal_and({"--directory-spec", ""}), "option --directory-spec needs a non-empty value"},
       {{"--input", "i", "--main", "m", "--block-output", "b", "--icon", "a.ico"},
        "option --icon does not go with --block-output"},

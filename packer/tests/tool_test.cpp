@@ -12,6 +12,7 @@
 
 #include "pack.h"
 #include "test_folder.h"
+#include "test_images.h"
 
 namespace {
 
@@ -88,6 +89,26 @@ TEST(Tool, ExitCodesAndMessages) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(read_file(folder.path("b")).substr(0, 3), "KAY");
+}
+
+// The same folder packs to the same executable, byte for byte, whatever order the folder lists
+// its files in and however many threads compress: no time stamp or path of the build gets in.
+TEST(Tool, SameFolderPacksToTheSameExecutable) {
+  // The built tool finds the templates beside itself, in the kit it was built into.
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+  TestFolder first, second, first_output, second_output;
+  const std::string data(300000, 'd');
+  for (const char* name : {"main.dll", "a/one.txt", "b/two.bin", "c.txt"}) first.write(name, name + data);
+  for (const char* name : {"c.txt", "b/two.bin", "a/one.txt", "main.dll"}) second.write(name, name + data);
+  const ToolRun once = run_tool({"--input", first.path(), "--main", "main.dll", "--output",
+                                 first_output.path("app.exe"), "--level", "3", "--threads", "4"});
+  const ToolRun again = run_tool({"--input", second.path(), "--main", "main.dll", "--output",
+                                  second_output.path("app.exe"), "--level", "3", "--threads", "1"});
+  ASSERT_EQ(once.exit_code, 0) << once.err;
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  const std::string executable = read_file(first_output.path("app.exe"));
+  EXPECT_EQ(executable.substr(0, 2), "MZ");
+  EXPECT_TRUE(executable == read_file(second_output.path("app.exe"))) << "the two packs differ";
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 
 namespace {
 
+constexpr uint32_t kStatusControlCExit = 0xC000013A;
+
 // What the event's default handling ends a process with: STATUS_CONTROL_C_EXIT on
 // Windows, 0 under wine.
-bool is_default_handling_exit(uint32_t code) { return code == 0xC000013A || code == 0; }
+uint32_t default_handling_exit_code() {
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  return wine ? 0 : kStatusControlCExit;
+}
 
 // The event goes to every process on the console, this one included.
 BOOL WINAPI keep_test_running(DWORD) { return TRUE; }
@@ -21,33 +26,43 @@ BOOL WINAPI keep_test_running(DWORD) { return TRUE; }
 struct ControlEventRun {
   ProcessResult result;
   std::wstring target;
+  bool application_ran;
   bool finished_marker;
   std::string finished_text;
   std::vector<std::wstring> temp_entries;
 };
 
-// Starts the console fixture in `mode`, sends CTRL_C_EVENT to the whole console once the
-// application's handler is in place, and collects what happened. (Wine 8 refuses
-// CTRL_BREAK_EVENT for the whole console.)
-ControlEventRun run_with_control_event(const wchar_t* mode) {
+enum class EventMoment { application_ready, unpacking };
+
+// Starts a console fixture in `mode`, sends CTRL_C_EVENT to the whole console once the
+// application's handler is in place (or as soon as the target directory appears), and
+// collects what happened. (Wine 8 refuses CTRL_BREAK_EVENT for the whole console.)
+ControlEventRun run_with_control_event(const wchar_t* fixture, const wchar_t* mode, EventMoment moment) {
   ControlEventRun run{};
   ScratchFolder scratch;
   const std::wstring temp = scratch.make(L"temp");
   const std::wstring markers = scratch.make(L"markers");
-  const std::wstring app = packed_fixture(L"app_console.exe");
+  const std::wstring app = packed_fixture(fixture);
   ProcessOptions options;
   options.timeout_ms = 45000;  // well short of the minute the ignoring child sleeps
   std::thread launcher([&] { run.result = run_launcher(app, {app, mode, markers}, temp, options); });
 
   const std::wstring ready = markers + L"\\ready";
-  for (int waited = 0; !file_exists(ready) && waited < 60000; waited += 50) Sleep(50);
-  EXPECT_TRUE(file_exists(ready)) << "the application never got ready";
-  if (file_exists(ready)) {
-    run.target = widen(read_file(ready));
-    EXPECT_TRUE(is_directory(run.target));
+  if (moment == EventMoment::unpacking) {
+    for (int waited = 0; folder_entries(temp).empty() && waited < 60000; ++waited) Sleep(1);
+    EXPECT_FALSE(folder_entries(temp).empty()) << "no target directory appeared";
     EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  } else {
+    for (int waited = 0; !file_exists(ready) && waited < 60000; waited += 50) Sleep(50);
+    EXPECT_TRUE(file_exists(ready)) << "the application never got ready";
+    if (file_exists(ready)) {
+      run.target = widen(read_file(ready));
+      EXPECT_TRUE(is_directory(run.target));
+      EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    }
   }
   launcher.join();
+  run.application_ran = file_exists(ready);
   run.finished_marker = file_exists(markers + L"\\finished");
   run.finished_text = read_file(markers + L"\\finished");
   run.temp_entries = folder_entries(temp);
@@ -64,22 +79,36 @@ class ConsoleControl : public testing::Test {
 };
 
 TEST_F(ConsoleControl, ChildThatFinishesByItselfIsNotTerminated) {
-  ControlEventRun run = run_with_control_event(L"ctrl-finish");
+  ControlEventRun run = run_with_control_event(L"app_console.exe", L"ctrl-finish", EventMoment::application_ready);
   ASSERT_FALSE(run.result.timed_out);
   EXPECT_EQ(run.finished_text, "by itself");
   // The parent ends with the child's own code, or through the event's default handling.
-  EXPECT_TRUE(run.result.exit_code == 7 || is_default_handling_exit(run.result.exit_code)) << run.result.exit_code;
+  EXPECT_TRUE(run.result.exit_code == 7 || run.result.exit_code == default_handling_exit_code())
+      << std::hex << run.result.exit_code;
   EXPECT_FALSE(run.target.empty() || file_exists(run.target));
   EXPECT_TRUE(run.temp_entries.empty());
 }
 
 TEST_F(ConsoleControl, ChildThatIgnoresTheEventIsEndedAfterItsGraceTime) {
-  ControlEventRun run = run_with_control_event(L"ctrl-ignore");
+  ControlEventRun run = run_with_control_event(L"app_console.exe", L"ctrl-ignore", EventMoment::application_ready);
   ASSERT_FALSE(run.result.timed_out) << "the ignoring child was never ended";
   EXPECT_FALSE(run.finished_marker);
-  // The terminated child's 0, reported by the main thread, or the event's default handling.
-  EXPECT_TRUE(is_default_handling_exit(run.result.exit_code)) << run.result.exit_code;
+  // The code the terminated child gets, reported by the main thread, or the event's
+  // default handling.
+  EXPECT_TRUE(run.result.exit_code == kStatusControlCExit || run.result.exit_code == default_handling_exit_code())
+      << std::hex << run.result.exit_code;
   EXPECT_FALSE(run.target.empty() || file_exists(run.target));
+  EXPECT_TRUE(run.temp_entries.empty());
+}
+
+// The main thread stops unpacking at its next piece, removes what it wrote and ends the run
+// as interrupted; no child is started.
+TEST_F(ConsoleControl, EventWhileUnpackingRemovesTheDirectoryAndEndsTheRunAsInterrupted) {
+  ControlEventRun run = run_with_control_event(L"bulky_console.exe", L"ctrl-finish", EventMoment::unpacking);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.exit_code, kStatusControlCExit) << std::hex << run.result.exit_code;
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_FALSE(run.application_ran);
   EXPECT_TRUE(run.temp_entries.empty());
 }
 

@@ -132,7 +132,8 @@ std::string system_error_line(const char* message, uint32_t code) {
   DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
       1033, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string system_text = length ? std::string(text, length) : std::string();
+  // The launcher's words where the system has none for the code.
+  std::string system_text = length ? std::string(text, length) : std::string("no system text for this code");
   LocalFree(text);
   while (!system_text.empty() && (system_text.back() == '\r' || system_text.back() == '\n')) system_text.pop_back();
   return std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "] " + system_text +

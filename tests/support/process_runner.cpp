@@ -2,6 +2,7 @@
 // chatty child never blocks, and an environment block built from the test's own.
 #include "process_runner.h"
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -42,6 +43,11 @@ std::vector<wchar_t> environment_block(const std::map<std::wstring, std::optiona
   return block;
 }
 
+// Pipe ends are inheritable only while this lock is held, from their creation until the
+// process that must inherit them has been created: a run started at the same moment on
+// another thread would inherit them too and keep the pipes open for as long as it runs.
+std::mutex g_inheritance_lock;
+
 }  // namespace
 
 std::wstring quote_argument(const std::wstring& argument) {
@@ -78,36 +84,50 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (options.redirect) {
-    CreatePipe(&out_read, &out_write, &inheritable, 0);
-    CreatePipe(&err_read, &err_write, &inheritable, 0);
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out_write;
-    startup.hStdError = err_write;
-  }
   std::vector<wchar_t> environment = environment_block(options.environment);
   std::vector<wchar_t> writable(command_line.begin(), command_line.end());
   writable.push_back(L'\0');
+  HANDLE job = options.end_tree_on_timeout ? CreateJobObjectW(nullptr, nullptr) : nullptr;
   PROCESS_INFORMATION process{};
   ProcessResult result;
-  BOOL started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                                options.creation_flags | CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                                options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
-                                &startup, &process);
-  if (options.redirect) {
-    CloseHandle(out_write);
-    CloseHandle(err_write);
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  {
+    std::lock_guard<std::mutex> inheritance(g_inheritance_lock);
+    if (options.redirect) {
+      CreatePipe(&out_read, &out_write, &inheritable, 0);
+      CreatePipe(&err_read, &err_write, &inheritable, 0);
+      SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+      SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdOutput = out_write;
+      startup.hStdError = err_write;
+    }
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
+    const DWORD suspended = job ? CREATE_SUSPENDED : 0;
+    started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                             options.creation_flags | CREATE_UNICODE_ENVIRONMENT | suspended, environment.data(),
+                             options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
+                             &startup, &process);
+    start_error = GetLastError();
+    if (options.redirect) {
+      CloseHandle(out_write);
+      CloseHandle(err_write);
+    }
+  }
+  if (started && job) {
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
   }
   if (!started) {
     result.exit_code = 0xFFFFFFFF;
-    result.err = "test runner: CreateProcessW failed with " + std::to_string(GetLastError());
+    result.err = "test runner: CreateProcessW failed with " + std::to_string(start_error);
     if (options.redirect) {
       CloseHandle(out_read);
       CloseHandle(err_read);
     }
+    if (job) CloseHandle(job);
     return result;
   }
   std::thread out_thread, err_thread;
@@ -117,6 +137,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   }
   if (WaitForSingleObject(process.hProcess, options.timeout_ms) != WAIT_OBJECT_0) {
     result.timed_out = true;
+    if (job) TerminateJobObject(job, 0xDEAD);
     TerminateProcess(process.hProcess, 0xDEAD);
     WaitForSingleObject(process.hProcess, INFINITE);
   }
@@ -125,6 +146,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   result.exit_code = code;
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  if (job) CloseHandle(job);  // processes still in it go on running
   if (options.redirect) {
     // Output pipes stay open while any grandchild that inherited them lives.
     out_thread.join();

@@ -1,0 +1,19 @@
+// The checks a directory spec must pass before it is packed: the launcher deletes the folder
+// it names after every run, so it must always name a folder of that run's own.
+#pragma once
+#include <string>
+#include <string_view>
+
+// The texts that {VERSION}, {FILE_VERSION} and {PRODUCT_VERSION} stand for.
+struct BuildTexts {
+  std::u16string version;
+  std::u16string file_version;
+  std::u16string product_version;
+};
+
+// Fails with a usage error unless `spec` parses (balanced braces, known keys only), is
+// absolute once expanded (begins with a folder key or a drive), keeps keys whose text the
+// caller or the system chooses where they cannot add components to its end, and ends in a
+// component with literal text or a per-run key. `shown` is the spec as the user gave it.
+// Returns whether the spec holds a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}).
+bool check_directory_spec(std::string_view shown, const std::u16string& spec, const BuildTexts& texts);
