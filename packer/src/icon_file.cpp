@@ -51,7 +51,6 @@ IconResources icon_resources(const std::string& path, const std::vector<unsigned
                           static_cast<int32_t>(load_u32(image + 8)) > 0 && load_u16(image + 12) == 1;
       if (!bitmap) wrong(image_label + " is neither a PNG image nor a bitmap with a BITMAPINFOHEADER");
     }
-    icon.images.push_back(IconImage{entry[0] == 0 ? 256u : entry[0], entry[1] == 0 ? 256u : entry[1], png, size});
 
     const uint16_t id = static_cast<uint16_t>(i + 1);
     icon.resources.push_back(

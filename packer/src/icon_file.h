@@ -14,17 +14,8 @@
 
 #include "resource_section.h"
 
-struct IconImage {
-  unsigned width;   // 1..256
-  unsigned height;  // 1..256
-  bool png;
-  size_t size;
-};
-
-// The images of the .ico file `path`, for messages and --list-like reports.
 struct IconResources {
   std::vector<Resource> resources;  // the RT_ICON images, then the RT_GROUP_ICON
-  std::vector<IconImage> images;
 };
 
 // Reads and checks `path`; fails with one line naming what makes it no valid .ico file.

@@ -1,10 +1,14 @@
 // --list and --extract through the built tool: the exact listing, a faithful extraction, and one
 // line with no output for files that are no packed executable or whose block is damaged.
+#include <zstd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "launcher_template.h"
+#include "output_file.h"
+#include "packed_image.h"
 #include "pack.h"
 #include "test_images.h"
 
@@ -135,6 +139,65 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
     EXPECT_EQ(extracted.exit_code, 1);
     EXPECT_EQ(extracted.output, listed.output);
     EXPECT_EQ(out.list(), std::vector<std::string>{}) << "partial output for " << c.file;
+  }
+}
+
+// An executable from the real template whose block holds `entries` as given, names unchecked,
+// the way a damaged or hostile file could.
+std::string executable_with_entries(const TestFolder& folder, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+  std::string stream;
+  for (const auto& [name, content] : entries) {
+    for (char16_t unit : name + u'\0') stream += static_cast<char>(unit & 0xFF), stream += static_cast<char>(unit >> 8);
+    for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(content.size()) >> (8 * i));
+    stream += content;
+  }
+  stream += std::string(2, '\0');
+  std::string frame(ZSTD_compressBound(stream.size()), '\0');
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), stream.data(), stream.size(), 3));
+  std::string block = "KAY" + frame + std::string(6, '\0');
+  for (int i = 0; i < 8; ++i) block += static_cast<char>(static_cast<uint64_t>(block.size()) >> (8 * i));
+
+  const LauncherTemplate image = read_launcher_template(template_folder() + "/" + kGuiTemplateName);
+  const std::vector<unsigned char> resources(16, 0);  // an empty resource directory
+  const std::string path = folder.path("crafted.exe");
+  OutputFile output(path);
+  write_packed_executable(image, resources, SectionTexts{u"{TEMP}\\x_{RANDOM}", u"1", u"1", u"1"},
+                          [&](OutputFile& file, uint64_t) {
+                            file.write(block.data(), block.size());
+                            return static_cast<uint64_t>(block.size());
+                          },
+                          output);
+  output.close();
+  return path;
+}
+
+TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
+  const struct {
+    std::vector<std::pair<std::u16string, std::string>> entries;
+    std::string message;  // after "korvel-pack: '<file>' " or "korvel-pack: the attached data of '<file>' "
+  } cases[] = {
+      {{{u"main.dll", "MZ"}, {u"..\\evil.txt", "x"}},
+       "holds the entry '..\\evil.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"C:x.txt", "x"}}, "holds the entry 'C:x.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"a/b.txt", "x"}}, "holds the entry 'a/b.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"\\root.txt", "x"}},
+       "holds the entry '\\root.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"a\\\\b.txt", "x"}},
+       "holds the entry 'a\\\\b.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"tab\there", "x"}},
+       "holds the entry 'tab\\x09here', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"twice.txt", "1"}, {u"twice.txt", "2"}},
+       "is damaged: its entry 'twice.txt' cannot be written: File exists (a name that occurs twice)"},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    const std::string crafted = executable_with_entries(folder, c.entries);
+    const ProgramRun extracted = korvel_pack({"--extract", crafted, "--output", folder.path("out")});
+    EXPECT_EQ(extracted.exit_code, 1);
+    const bool damaged = c.message.rfind("is damaged", 0) == 0;
+    EXPECT_EQ(extracted.output, std::string(damaged ? "korvel-pack: the attached data of '" : "korvel-pack: '") +
+                                    crafted + "' " + c.message + "\n");
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << "partial output";
   }
 }
 
