@@ -147,7 +147,7 @@ def summarise(raw):
             f"{executable - block:>+9.2f}{peak / MIB:>10.0f}")
     add("  (block: --block-output, compression only; exe: the whole executable from a template;")
     add("   before the templates the executable was linked with the mingw compiler after compressing,")
-    add("   which added about 0.5 s to the reference application and 0.1 s to the near-empty one on")
+    add("   which added about 0.3 s to the reference application and 60 ms to the near-empty one on")
     add("   the 16-core machine that the figures of the change were taken on)")
 
     add("")

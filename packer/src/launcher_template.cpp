@@ -47,7 +47,7 @@ void find_launcher_pointers(LauncherTemplate& image, const TemplateChecks& check
     check.expect(at + 8 <= directory.Size, "a base relocation block header at " + hex(at) + " is cut off");
     const uint32_t page = load_u32(table + at);
     const uint32_t block_size = load_u32(table + at + 4);
-    check.expect(block_size >= 8 && block_size % 2 == 0 && at + block_size <= directory.Size,
+    check.expect(block_size >= 8 && block_size % 2 == 0 && uint64_t{at} + block_size <= directory.Size,
                  "the base relocation block at " + hex(at) + " has SizeOfBlock " + hex(block_size));
     for (uint32_t entry = at + 8; entry < at + block_size; entry += 2) {
       const uint16_t value = load_u16(table + entry);
