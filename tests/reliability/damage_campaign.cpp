@@ -151,9 +151,7 @@ CaseResult run_case(const CampaignSettings& settings, const std::string& executa
     result.process.err = "campaign: cannot write " + narrow(exe);
     result.process.exit_code = 0xFFFFFFFF;
   } else {
-    CampaignRun run = run_in_campaign(exe, {exe}, temp, settings.timeout_ms);
-    result.process = std::move(run.process);
-    result.refused_starts = std::move(run.refused_starts);
+    result.process = run_in_campaign(exe, {exe}, temp, settings.timeout_ms);
   }
   result.exit_code = result.process.exit_code;
   result.message = failure_message_of(result.process, temp);
@@ -384,13 +382,9 @@ void print_damage_table(const CampaignResult& result, FILE* out) {
   fprintf(out, "  failure messages:\n");
   for (const auto& [message, count] : messages) fprintf(out, "    %6zu  %s\n", count, message.c_str());
   if (unchanged > 0) fprintf(out, "  %zu case(s) drew a damage that changes no byte\n", unchanged);
-  std::map<std::string, size_t> refused;
-  for (const CaseResult& c : result.cases) {
-    for (const std::string& text : c.refused_starts) ++refused[text];
-  }
-  for (const auto& [text, count] : refused) {
-    fprintf(out, "  wine refused to start %zu run(s) (\"%s\"), started again\n", count, text.c_str());
-  }
+  size_t refused = 0;
+  for (const CaseResult& c : result.cases) refused += static_cast<size_t>(c.process.refused_starts);
+  if (refused > 0) fprintf(out, "  wine refused %zu start(s) (CreateProcessW error 1359); they were tried again\n", refused);
   fprintf(out, "  drive C: and work folder, before and after: %zu change(s)\n", result.listing_changes.size());
   for (size_t i = 0; i < result.listing_changes.size() && i < 20; ++i) {
     fprintf(out, "    %s\n", result.listing_changes[i].c_str());

@@ -73,7 +73,6 @@ struct CaseResult {
   std::string message;                 // for failure_message
   std::vector<std::wstring> left_in_temp;  // names in the run's Temp folder afterwards
   std::vector<std::wstring> outside;   // names beside the executable and Temp in the case folder
-  std::vector<std::string> refused_starts;  // see CampaignRun
   ProcessResult process;
 };
 

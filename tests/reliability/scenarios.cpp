@@ -77,7 +77,7 @@ ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring&
   ScenarioResult result;
   create_folders(markers);
   DeleteFileW((markers + L"\\ran").c_str());
-  const ProcessResult run = run_in_campaign(executable, {executable, L"mark", markers}, temp, kRunTimeoutMs).process;
+  const ProcessResult run = run_in_campaign(executable, {executable, L"mark", markers}, temp, kRunTimeoutMs);
   const std::string expected = system_error_line("Error, couldn't unpack file to target path.", ERROR_DISK_FULL);
   const bool child_ran = file_exists(markers + L"\\ran");
   const std::vector<std::wstring> left = folder_entries(temp);
@@ -105,7 +105,7 @@ ScenarioResult run_instances(const std::wstring& executable, const std::wstring&
   }
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] { runs[i] = run_in_campaign(executable, commands[i], temp, kRunTimeoutMs).process; });
+    threads.emplace_back([&, i] { runs[i] = run_in_campaign(executable, commands[i], temp, kRunTimeoutMs); });
   }
   for (std::thread& thread : threads) thread.join();
 
@@ -156,7 +156,7 @@ ScenarioResult run_faults(const std::wstring& executable, const std::wstring& wo
     const std::wstring temp = fresh_folder(work + L"\\" + widen(fault.name).substr(0, 6) + L"_temp");
     std::vector<std::wstring> command = {executable};
     command.insert(command.end(), fault.arguments.begin(), fault.arguments.end());
-    const ProcessResult run = run_in_campaign(executable, command, temp, kRunTimeoutMs).process;
+    const ProcessResult run = run_in_campaign(executable, command, temp, kRunTimeoutMs);
     const std::wstring target = reported_target(run.out);
     const bool removed = !target.empty() && !file_exists(target);
     const std::vector<std::wstring> left = folder_entries(temp);
@@ -180,8 +180,7 @@ LockRun run_lock(const std::wstring& executable, const std::wstring& holder, con
   create_folders(temp);
   create_folders(markers);
   const ProcessResult run =
-      run_in_campaign(executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, kRunTimeoutMs)
-          .process;
+      run_in_campaign(executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, kRunTimeoutMs);
   lock.exit_code = run.exit_code;
   lock.out = run.out;
   lock.err = run.err;

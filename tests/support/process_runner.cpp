@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr int kStartAttempts = 5;
+constexpr DWORD kPauseBeforeAnotherStart = 200;
+
 std::string drain(HANDLE pipe) {
   std::string data;
   char buffer[4096];
@@ -106,11 +109,16 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
     }
     // Suspended until it is in the job, so that nothing it starts escapes the job.
     const DWORD suspended = job ? CREATE_SUSPENDED : 0;
-    started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                             options.creation_flags | CREATE_UNICODE_ENVIRONMENT | suspended, environment.data(),
-                             options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
-                             &startup, &process);
-    start_error = GetLastError();
+    for (;;) {
+      started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                               options.creation_flags | CREATE_UNICODE_ENVIRONMENT | suspended, environment.data(),
+                               options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
+                               &startup, &process);
+      start_error = GetLastError();
+      if (started || start_error != ERROR_INTERNAL_ERROR || result.refused_starts == kStartAttempts - 1) break;
+      ++result.refused_starts;
+      Sleep(kPauseBeforeAnotherStart);
+    }
     if (options.redirect) {
       CloseHandle(out_write);
       CloseHandle(err_write);

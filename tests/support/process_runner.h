@@ -14,6 +14,9 @@ struct ProcessResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error, byte for byte
   bool timed_out = false;
+  // Starts that wine refused before the one that counts: under load its CreateProcessW now
+  // and then fails with ERROR_INTERNAL_ERROR, and the runner tries again.
+  int refused_starts = 0;
 };
 
 struct ProcessOptions {
