@@ -38,8 +38,7 @@ class Layout:
     def __init__(self, build):
         self.build = build
         self.tools = os.path.join(build, "tools")
-        self.korvel_pack = os.path.join(build, "host", "korvel-pack")
-        self.kit = os.path.join(build, "kit")
+        self.korvel_pack = os.path.join(build, "kit", "bin", "korvel-pack")
         self.apps = os.path.join(build, "apps")
         self.out = os.path.join(build, "out")
         self.scratch = os.path.join(build, "scratch")
@@ -65,9 +64,14 @@ def find_wine_temp():
 
 def pack(layout, application, level=None, threads=None, output=None, block_output=None):
     """Runs korvel-pack once; returns the seconds it took."""
+    return pack_measured(layout, application, level, threads, output, block_output)[0]
+
+
+def pack_measured(layout, application, level=None, threads=None, output=None, block_output=None):
+    """Runs korvel-pack once; returns the seconds it took and its peak resident memory in bytes."""
     command = [layout.korvel_pack, "--input", application.folder, "--main", reference_app.MAIN_LIBRARY]
     if output:
-        command += ["--output", output, "--kit", layout.kit]
+        command += ["--output", output]
     if block_output:
         command += ["--block-output", block_output]
     if level is not None:
@@ -75,8 +79,13 @@ def pack(layout, application, level=None, threads=None, output=None, block_outpu
     if threads is not None:
         command += ["--threads", str(threads)]
     started = time.perf_counter()
-    subprocess.run(command, check=True)
-    return time.perf_counter() - started
+    process = subprocess.Popen(command)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - started
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise subprocess.CalledProcessError(process.returncode, command)
+    return seconds, usage.ru_maxrss * 1024  # Linux reports KiB
 
 
 def default_level(layout):
@@ -101,6 +110,25 @@ def read_frame(block_path, frame_path):
     with open(frame_path, "wb") as frame_file:
         frame_file.write(frame)
     return figures.declared_window(frame), len(frame)
+
+
+def pack_costs(layout, applications, repeats):
+    """What writing the executable adds to compressing the block (the template is patched; no
+    link step), interleaved at the default level and thread count, and the pack's peak memory."""
+    costs = {}
+    for name, application in applications:
+        executable = os.path.join(layout.out, f"cost_{name}.exe")
+        block = os.path.join(layout.out, f"cost_{name}.block")
+        rows = {"executable": [], "block": [], "executable_peak_bytes": []}
+        for _ in range(repeats):
+            seconds, peak = pack_measured(layout, application, output=executable)
+            rows["executable"].append(seconds)
+            rows["executable_peak_bytes"].append(peak)
+            rows["block"].append(pack_measured(layout, application, block_output=block)[0])
+        costs[name] = rows
+        log(f"  {name}: executable {min(rows['executable']):.2f} s, block only {min(rows['block']):.2f} s, "
+            f"peak {max(rows['executable_peak_bytes']) / (1 << 20):.0f} MiB")
+    return costs
 
 
 def pack_sweep(layout, reference, levels, thread_counts, default, default_repeats):
@@ -264,6 +292,9 @@ def main():
     log(f"  verifying the reference frame's checksum: {checksum['verified_ms'] - checksum['ignored_ms']:+.1f} ms "
         f"({checksum['verified_ms']:.1f} ms decoding with it, {checksum['ignored_ms']:.1f} ms without)")
 
+    log("Pack cost beyond compression, and pack memory (default level)")
+    costs = pack_costs(layout, (("reference", reference), ("near_empty", near_empty)), 2 if options.quick else 5)
+
     log("Pack time and size per level")
     level = default_level(layout)
     sweep = pack_sweep(layout, reference, sorted(set(levels) | {level}), thread_counts, level, default_repeats)
@@ -273,6 +304,7 @@ def main():
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
            "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
+           "pack_costs": costs,
            "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)

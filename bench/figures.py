@@ -136,6 +136,21 @@ def summarise(raw):
         f"near-empty launcher executable: {raw['launcher_exe_bytes']['launcher_near_empty']:,} bytes")
 
     add("")
+    add(f"{'Pack cost beyond compression (default level and threads)':<52}{'runs':>5}{'block s':>10}"
+        f"{'exe s':>9}{'extra s':>9}{'peak MiB':>10}")
+    extra_costs = {}
+    for app, rows in raw["pack_costs"].items():
+        block, executable = _median(rows["block"]), _median(rows["executable"])
+        peak = max(rows["executable_peak_bytes"])
+        extra_costs[app] = executable - block
+        add(f"  {app.replace('_', '-'):<50}{len(rows['block']):>5}{block:>10.2f}{executable:>9.2f}"
+            f"{executable - block:>+9.2f}{peak / MIB:>10.0f}")
+    add("  (block: --block-output, compression only; exe: the whole executable from a template;")
+    add("   before the templates the executable was linked with the mingw compiler after compressing,")
+    add("   which added about 0.3 s to the reference application and 60 ms to the near-empty one on")
+    add("   the 16-core machine that the figures of the change were taken on)")
+
+    add("")
     add("Targets")
     total_failed = sum(raw["failed_runs"].values()) + raw.get("failed_measured_runs", 0)
     _target(lines, "every timed run ends with exit code 0", f"{total_failed} failed", total_failed == 0, "0 failed")
@@ -156,6 +171,9 @@ def summarise(raw):
         size_change = default_row["exe_bytes"] / nsis_lzma_bytes - 1
         _target(lines, "packed size vs NSIS solid LZMA executable", f"{size_change * 100:+.1f}%", size_change <= 0.05,
                 "within +5%")
+    for app, extra in extra_costs.items():
+        _target(lines, f"pack cost beyond compression, {app.replace('_', '-')}", f"{extra * 1e3:+.0f} ms",
+                extra <= 0.1, "<= 100 ms (no link step)")
     for app, (parent_private, window) in memory_ok.items():
         _target(lines, f"parent memory, {app.replace('_', '-')}", f"{parent_private / MIB:.1f} MiB",
                 parent_private <= window + MIB, f"<= window + 1 MiB = {(window + MIB) / MIB:.1f} MiB")

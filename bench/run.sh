@@ -10,7 +10,7 @@ cd "$root"
 
 scripts/bootstrap.sh
 cmake --preset windows -B "$build" >/dev/null
-cmake --build "$build" --target korvel_kit korvel_host_tools >/dev/null
+cmake --build "$build" --target korvel_templates korvel_host_tools >/dev/null
 cmake -S bench -B "$build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_ZSTD_SOURCE_DIR="$root/.deps/zstd" >/dev/null
 cmake --build "$build/tools" >/dev/null

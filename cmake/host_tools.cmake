@@ -1,19 +1,27 @@
-# korvel-pack and its tests, built natively for the build machine against its libzstd.
+# korvel-pack for the build machine, built natively against its libzstd into the kit's bin/
+# folder, where it finds the templates; its tests link the templates' inputs again with the
+# mingw tools to compare what they make with what korvel-pack makes.
 include(ExternalProject)
 set(KORVEL_HOST_BINARY_DIR ${CMAKE_BINARY_DIR}/host)
-set(KORVEL_PACK ${KORVEL_HOST_BINARY_DIR}/korvel-pack CACHE INTERNAL "")
+set(KORVEL_PACK ${KORVEL_KIT_DIR}/bin/korvel-pack CACHE INTERNAL "")
+string(REPLACE ";" "|" korvel_link_options "${KORVEL_TEMPLATE_LINK_OPTIONS}")
 ExternalProject_Add(korvel_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/packer
   BINARY_DIR ${KORVEL_HOST_BINARY_DIR}
+  LIST_SEPARATOR |
   CMAKE_ARGS
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
-    -DKORVEL_MINGW_CXX=${CMAKE_CXX_COMPILER}
-    -DKORVEL_KIT_DIR=${KORVEL_KIT_DIR}
+    -DKORVEL_PACK_OUTPUT_DIR=${KORVEL_KIT_DIR}/bin
+    -DKORVEL_TEST_TEMPLATE_DIR=${KORVEL_TEMPLATE_DIR}
+    -DKORVEL_TEST_MINGW_CXX=${CMAKE_CXX_COMPILER}
+    -DKORVEL_TEST_WINDRES=${CMAKE_RC_COMPILER}
+    -DKORVEL_TEST_LINK_OPTIONS=${korvel_link_options}
+    -DKORVEL_TEST_LINK_LIBRARIES=$<TARGET_FILE:korvel_launcher>|$<TARGET_FILE:korvel_zstd>
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${KORVEL_PACK})
-add_dependencies(korvel_host_tools korvel_kit)
+add_dependencies(korvel_host_tools korvel_templates)
 
 # The packer's own tests are host programs: run them natively, not through wine.
 add_test(NAME korvel_pack_host_tests

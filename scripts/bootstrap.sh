@@ -7,7 +7,8 @@ deps="$root/.deps"
 zstd_version=1.5.4+dfsg2-5
 zstd_orig_sha256=8cf4bbb65e77ec348d052c8d6230eba66d435bddf64c8b5be2fcb16880c19953
 packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-          wine wine64 libzstd-dev zstd googletest dpkg-dev xz-utils python3 hyperfine nsis util-linux)
+          wine wine64 libzstd-dev zstd googletest dpkg-dev xz-utils python3 hyperfine nsis util-linux
+          icoutils osslsigncode openssl)
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

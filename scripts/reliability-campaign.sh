@@ -55,8 +55,8 @@ failed=0
   part "twenty instances" "$wine_run" "$driver" instances --count 20
   part "faults in the main library" "$wine_run" "$driver" faults
   part "cleanup against a lock" "$wine_run" "$driver" lock
-  part "packer under load" python3 tests/reliability/packer_load.py --full --pack "$build/host/korvel-pack" \
-    --kit "$build/kit" --wine "$wine_run" --driver "$driver" --work "$results/packer"
+  part "packer under load" python3 tests/reliability/packer_load.py --full --pack "$build/kit/bin/korvel-pack" \
+    --wine "$wine_run" --driver "$driver" --work "$results/packer"
   echo
   echo "Summary (requirements of each part):"
   printf '  %s\n' "${summary[@]}"

@@ -1,4 +1,4 @@
-// The attached data block as the launcher finds it in its read-only data.
+// The attached data block as the launcher finds it in its section.
 //
 //   offset  length  content
 //   0       3       "KAY"
@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "frame_compressor.h"
+#include "output_file.h"
 #include "source_tree.h"
 
-// Writes the block for `files` to `path` and returns its length L.
+inline constexpr size_t kBlockHeaderSize = 3;
+inline constexpr size_t kBlockTrailerSize = 14;
+
+// Writes the block for `files` at the end of `output` and returns its length L. Fails as soon
+// as the block grows beyond `largest_length` bytes, without compressing the rest.
 uint64_t write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,
-                              const std::string& path);
+                              OutputFile& output, uint64_t largest_length);

@@ -2,24 +2,19 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "failure.h"
 #include "frame_compressor.h"
-
-#ifndef KORVEL_DEFAULT_MINGW_CXX
-#define KORVEL_DEFAULT_MINGW_CXX "x86_64-w64-mingw32-g++-posix"
-#endif
-#ifndef KORVEL_DEFAULT_KIT_DIR
-#define KORVEL_DEFAULT_KIT_DIR ""
-#endif
+#include "host_system.h"
 
 // clang-format off
 const char kUsageText[] =
     "usage: korvel-pack --input DIR --main NAME --output FILE.exe [options]\n"
-    "       korvel-pack --input DIR --main NAME --block-output FILE [options]\n"
+    "       korvel-pack --input DIR --main NAME --block-output FILE [--level N] [--threads N]\n"
+    "       korvel-pack --list APP.exe\n"
+    "       korvel-pack --extract APP.exe --output DIR\n"
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
     "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
@@ -28,51 +23,67 @@ const char kUsageText[] =
     "\n"
     "  --input DIR              folder of the application (required)\n"
     "  --main NAME              main library, relative to DIR (required)\n"
-    "  --output FILE            link the executable FILE\n"
-    "  --block-output FILE      write only the attached data block to FILE; no linking\n"
+    "  --output FILE            write the executable FILE\n"
+    "  --block-output FILE      write only the attached data block to FILE\n"
     "  --level N                zstd level 1..22 (default 19)\n"
     "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
     "                           10 to 27 (default 25). The window is the smallest power\n"
     "                           of two that covers the payload, up to that. 27 gives the\n"
     "                           smallest executables; a smaller window unpacks faster\n"
     "                           and with less memory\n"
-    "  --threads N              zstd worker threads (default: one per hardware thread);\n"
-    "                           the output is the same for every N, and 1 means a single\n"
-    "                           compressing thread\n"
-    "  --console                console subsystem instead of GUI (linking only)\n"
-    "  --directory-spec SPEC    unpack directory template (linking only; default\n"
+    "  --threads N              zstd worker threads (default: one per hardware thread,\n"
+    "                           at most 16); the output is the same for every N, and 1\n"
+    "                           means a single compressing thread\n"
+    "Executables only:\n"
+    "  --console                console subsystem instead of GUI\n"
+    "  --directory-spec SPEC    unpack directory template (default\n"
     "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). It is deleted\n"
     "                           after every run, so it must begin with {TEMP}, {HOME},\n"
     "                           {CACHE_DIR}, {PROGRAM_DIR} or a drive, and end in a folder\n"
     "                           of the run's own: literal text or {PID}, {TIME}, {TIME_US},\n"
     "                           {RANDOM} in its last component. Without one of those four,\n"
     "                           runs at the same time share the folder (a warning)\n"
-    "  --version V              version text (linking only; default 1.0.0)\n"
-    "  --file-version V         file version text (linking only; default: --version)\n"
-    "  --product-version V      product version text (linking only; default: --version)\n"
-    "  --kit DIR                folder with libkorvel_launcher.a, libkorvel_zstd.a and\n"
-    "                           korvel_manifest.o (linking only)\n"
+    "  --version V              version text for {VERSION} (default 1.0.0)\n"
+    "  --file-version V         file version (default: --version); its leading\n"
+    "                           a.b.c.d numbers also become the numeric file version\n"
+    "  --product-version V      product version (default: --version), likewise\n"
+    "  --company TEXT           CompanyName of the version information\n"
+    "  --description TEXT       FileDescription\n"
+    "  --product-name TEXT      ProductName\n"
+    "  --copyright TEXT         LegalCopyright\n"
+    "  --icon FILE.ico          the executable's icon\n"
+    "  --utf8                   UTF-8 as the process code page (activeCodePage)\n"
+    "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
+    "  --require-admin          ask for elevation (requireAdministrator)\n"
+    "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
+    "                           (default: ../lib/korvel-onefile beside korvel-pack)\n"
+    "Looking inside:\n"
+    "  --list APP.exe           show the entries, the frame and the build texts\n"
+    "  --extract APP.exe        write the entries below --output DIR, which must be\n"
+    "                           missing or empty\n"
     "  --help                   show this text\n"
     "\n"
-    "The environment variable KORVEL_MINGW_CXX names the mingw C++ compiler that links\n"
-    "(default " KORVEL_DEFAULT_MINGW_CXX ").\n"
-    "\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
-    "On failure no output file is left behind and an existing one is untouched.\n";
+    "On failure no output is left behind and an existing one is untouched.\n";
 // clang-format on
 
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input",      "--main", "--output",         "--block-output", "--level",        "--threads",
-    "--window-log", "--kit",  "--directory-spec", "--version",      "--file-version", "--product-version"};
-const std::vector<std::string> kFlagOptions = {"--console", "--help"};
+    "--input",          "--main",         "--output",  "--block-output", "--level",   "--threads", "--window-log",
+    "--templates",      "--directory-spec", "--version", "--file-version", "--product-version",
+    "--icon",           "--company",      "--description", "--product-name", "--copyright",
+    "--list",           "--extract"};
+const std::vector<std::string> kFlagOptions = {"--console", "--utf8", "--dpi-aware", "--require-admin", "--help"};
+// Options that shape an executable, refused where no executable is written.
+const std::vector<std::string> kExecutableOptions = {
+    "--console", "--directory-spec", "--version",     "--file-version", "--product-version", "--templates",
+    "--icon",    "--company",        "--description", "--product-name", "--copyright",       "--utf8",
+    "--dpi-aware", "--require-admin"};
+const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads", "--window-log"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
-  for (const std::string& candidate : names) {
-    if (candidate == name) return true;
-  }
-  return false;
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 int parse_number(const std::string& option, const std::string& text, int minimum, int maximum) {
@@ -90,6 +101,13 @@ std::string value_or(const std::map<std::string, std::string>& given, const std:
                      const std::string& fallback) {
   const auto it = given.find(option);
   return it != given.end() ? it->second : fallback;
+}
+
+void refuse_options(const std::map<std::string, std::string>& given, const std::vector<std::string>& names,
+                    const char* mode) {
+  for (const std::string& name : names) {
+    if (given.count(name)) fail_option_not_for_mode(name, mode);
+  }
 }
 
 }  // namespace
@@ -122,17 +140,35 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     options.show_help = true;
     return options;
   }
-  for (const char* required : {"--input", "--main"}) {
-    if (!given.count(required)) fail_missing_option(required);
-    if (given[required].empty()) fail_empty_value(required);
-  }
-  const bool linking = given.count("--output") > 0;
-  if (linking && given.count("--block-output")) fail_both_outputs();
-  if (!linking && !given.count("--block-output")) fail_no_output();
-  for (const char* path_option : {"--output", "--block-output", "--kit", "--directory-spec"}) {
+  for (const char* path_option : {"--output", "--block-output", "--templates", "--directory-spec", "--icon",
+                                  "--list", "--extract", "--input", "--main"}) {
     if (given.count(path_option) && given[path_option].empty()) fail_empty_value(path_option);
   }
 
+  if (given.count("--list") && given.count("--extract")) fail_both_modes();
+  if (given.count("--list") || given.count("--extract")) {
+    const bool listing = given.count("--list") > 0;
+    options.mode = listing ? Mode::list : Mode::extract;
+    options.packed_path = listing ? given["--list"] : given["--extract"];
+    const char* mode = listing ? "--list" : "--extract";
+    refuse_options(given, kExecutableOptions, mode);
+    refuse_options(given, kCompressionOptions, mode);
+    refuse_options(given, {"--block-output"}, mode);
+    if (listing) refuse_options(given, {"--output"}, mode);
+    if (!listing && !given.count("--output")) fail_missing_option("--output");
+    options.output_path = value_or(given, "--output", "");
+    return options;
+  }
+
+  for (const char* required : {"--input", "--main"}) {
+    if (!given.count(required)) fail_missing_option(required);
+  }
+  const bool executable = given.count("--output") > 0;
+  if (executable && given.count("--block-output")) fail_both_outputs();
+  if (!executable && !given.count("--block-output")) fail_no_output();
+  if (!executable) refuse_options(given, kExecutableOptions, "--block-output");
+
+  options.mode = executable ? Mode::pack_executable : Mode::pack_block;
   options.input_folder = given["--input"];
   options.main_library = given["--main"];
   options.output_path = value_or(given, "--output", "");
@@ -142,7 +178,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
                       : kDefaultCompressionLevel;
   options.threads = given.count("--threads")
                         ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
-                        : std::min(default_thread_count(), unsigned{kMaxThreads});
+                        : std::min(default_thread_count(), kMaxDefaultThreads);
   options.window_log_cap = given.count("--window-log")
                                ? static_cast<unsigned>(parse_number("--window-log", given["--window-log"],
                                                                     static_cast<int>(kMinWindowLog),
@@ -153,8 +189,19 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.version = value_or(given, "--version", kDefaultVersion);
   options.file_version = value_or(given, "--file-version", options.version);
   options.product_version = value_or(given, "--product-version", options.version);
-  options.kit_folder = value_or(given, "--kit", KORVEL_DEFAULT_KIT_DIR);
-  const char* compiler = std::getenv("KORVEL_MINGW_CXX");
-  options.compiler = compiler && *compiler ? compiler : KORVEL_DEFAULT_MINGW_CXX;
+  options.templates_folder = value_or(given, "--templates", "");
+  options.icon_path = value_or(given, "--icon", "");
+  options.company = value_or(given, "--company", "");
+  options.description = value_or(given, "--description", "");
+  options.product_name = value_or(given, "--product-name", "");
+  options.copyright = value_or(given, "--copyright", "");
+  options.manifest.utf8 = given.count("--utf8") > 0;
+  options.manifest.dpi_aware = given.count("--dpi-aware") > 0;
+  options.manifest.require_admin = given.count("--require-admin") > 0;
   return options;
+}
+
+std::string default_templates_folder() {
+  const std::filesystem::path program = host_path(own_executable_path());
+  return utf8_path(program.parent_path().parent_path() / "lib" / "korvel-onefile");
 }

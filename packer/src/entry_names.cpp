@@ -1,11 +1,11 @@
 // Entry name rules: what Windows accepts as a file name and what the launcher can unpack.
 #include "entry_names.h"
 
-#include <locale.h>
-#include <cwctype>
 #include <map>
 
 #include "failure.h"
+#include "host_system.h"
+#include "payload/entry_name_rules.h"
 #include "utf16.h"
 
 namespace {
@@ -51,11 +51,6 @@ std::string reserved_device(std::u16string_view component) {
   return {};
 }
 
-locale_t case_folding_locale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
-}
-
 std::string join_components(const std::vector<std::string_view>& components, size_t count) {
   std::string joined;
   for (size_t i = 0; i < count; ++i) {
@@ -84,25 +79,16 @@ std::u16string entry_name_for(std::string_view relative_path) {
     name += units;
   }
   if (name.size() > kMaxEntryNameUnits) fail_name_too_long(relative_path, name.size(), kMaxEntryNameUnits);
+  // The rules above are stricter than the launcher's own check, which every name must pass.
+  if (!is_safe_entry_name(name.c_str())) throw PackFailure{kExitBadInput, internal_error_message("unsafe name")};
   return name;
 }
 
 std::u16string fold_letter_case(std::u16string_view name) {
-  const locale_t locale = case_folding_locale();
   std::u16string folded;
   folded.reserve(name.size());
-  for (char16_t unit : name) {
-    // Surrogate halves stay as they are: Windows' upcase table maps single units only.
-    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-    if (surrogate) {
-      folded += unit;
-    } else if (locale != static_cast<locale_t>(0)) {
-      const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
-      folded += upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
-    } else {
-      folded += ascii_upper(unit);
-    }
-  }
+  // Surrogate halves stay as they are: Windows' upcase table maps single units only.
+  for (char16_t unit : name) folded += unit >= 0xD800 && unit <= 0xDFFF ? unit : upper_case_unit(unit);
   return folded;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_system.h"
 #include "utf16.h"
 
 namespace {
@@ -65,11 +66,17 @@ void fail_bad_number(std::string_view option, std::string_view value, int minimu
 }
 void fail_both_outputs() { fail_usage("give either --output or --block-output, not both"); }
 void fail_no_output() { fail_usage("one of --output or --block-output is required"); }
-void fail_link_option_without_link(std::string_view option) {
-  fail_usage("option " + std::string(option) + " only applies when linking with --output");
+void fail_option_not_for_mode(std::string_view option, std::string_view mode) {
+  fail_usage("option " + std::string(option) + " does not go with " + std::string(mode));
 }
-void fail_kit_not_given() {
-  fail_usage("no kit folder: give --kit DIR (this korvel-pack was built without a default kit)");
+void fail_both_modes() { fail_usage("give either --list or --extract, not both"); }
+void fail_text_too_long(std::string_view option, size_t units, size_t limit) {
+  fail_usage("the value of " + std::string(option) + " is " + std::to_string(units) +
+             " UTF-16 units long; the launcher holds at most " + std::to_string(limit));
+}
+void fail_version_part_too_large(std::string_view option, std::string_view value, std::string_view part) {
+  fail_usage("the value of " + std::string(option) + ", " + quoted(value) + ", has the part " + std::string(part) +
+             ", above 65535, the largest a Windows version number holds");
 }
 
 void fail_directory_spec_malformed(std::string_view spec, std::string_view why) {
@@ -118,7 +125,7 @@ void fail_input_not_a_folder(std::string_view folder) {
   fail(kExitBadInput, "input " + quoted(folder) + " is not a folder");
 }
 void fail_folder_unreadable(std::string_view folder, int error) {
-  fail(kExitBadInput, "couldn't read folder " + quoted(folder) + ": " + std::strerror(error));
+  fail(kExitBadInput, "couldn't read folder " + quoted(folder) + ": " + error_text(error));
 }
 void fail_main_library_not_direct(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " must lie directly in the input folder");
@@ -139,7 +146,7 @@ void fail_dangling_link(std::string_view name) {
   fail(kExitBadInput, quoted(name) + " is a link to nothing");
 }
 void fail_file_unreadable(std::string_view name, int error) {
-  fail(kExitBadInput, "couldn't read " + quoted(name) + ": " + std::strerror(error));
+  fail(kExitBadInput, "couldn't read " + quoted(name) + ": " + error_text(error));
 }
 void fail_file_changed(std::string_view name) {
   fail(kExitBadInput, quoted(name) + " changed size while it was being packed");
@@ -180,34 +187,32 @@ void fail_name_matches_folder(std::string_view file, std::string_view folder) {
                           " differ only in letter case, so they are one path on Windows");
 }
 
+void fail_template_unreadable(std::string_view path, int error) {
+  fail(kExitBadInput, "couldn't read the template " + quoted(path) + ": " + error_text(error) +
+                          " (--templates names the folder that holds the templates)");
+}
+void fail_bad_template(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, "template " + quoted(path) + " cannot be used: " + std::string(detail));
+}
+void fail_icon_unreadable(std::string_view path, int error) {
+  fail(kExitBadInput, "couldn't read the icon " + quoted(path) + ": " + error_text(error));
+}
+void fail_bad_icon(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, "icon " + quoted(path) + " is not a valid .ico file: " + std::string(detail));
+}
+
 void fail_output_folder_missing(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " does not exist");
 }
 void fail_write(std::string_view path, int error) {
-  fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + std::strerror(error));
+  fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + error_text(error));
 }
 void fail_rename(std::string_view from, std::string_view to, int error) {
-  fail(kExitBadInput, "couldn't rename " + quoted(from) + " to " + quoted(to) + ": " + std::strerror(error));
+  fail(kExitBadInput, "couldn't rename " + quoted(from) + " to " + quoted(to) + ": " + error_text(error));
 }
-void fail_temporary_folder(std::string_view pattern, int error) {
-  fail(kExitBadInput, "couldn't create a temporary folder " + quoted(pattern) + ": " + std::strerror(error));
-}
-void fail_kit_file_missing(std::string_view path) {
-  fail(kExitBadInput, "kit file " + quoted(path) + " not found");
-}
-void fail_compiler_not_found(std::string_view compiler) {
-  fail(kExitBadInput, "compiler " + quoted(compiler) + " not found (set KORVEL_MINGW_CXX to its path)");
-}
-void fail_compiler_start(std::string_view compiler, int error) {
-  fail(kExitBadInput, "couldn't start the compiler " + quoted(compiler) + ": " + std::strerror(error));
-}
-void fail_compiler_exit_status(std::string_view compiler, int status) {
-  fail(kExitBadInput,
-       "linking failed: " + quoted(compiler) + " exited with status " + std::to_string(status));
-}
-void fail_compiler_signal(std::string_view compiler, int signal_number) {
-  fail(kExitBadInput,
-       "linking failed: " + quoted(compiler) + " was killed by signal " + std::to_string(signal_number));
+void fail_block_too_large(uint64_t largest_length) {
+  fail(kExitBadInput, "the attached data grows beyond " + std::to_string(largest_length) +
+                          " bytes, the most that keeps the executable below 2 GiB");
 }
 void fail_compression(std::string_view zstd_error) {
   fail(kExitBadInput, "compression failed: " + std::string(zstd_error));
@@ -215,4 +220,23 @@ void fail_compression(std::string_view zstd_error) {
 void fail_zstd_without_threads() {
   fail(kExitBadInput,
        "the zstd library has no multithreading support, which korvel-pack needs for reproducible output");
+}
+
+void fail_packed_unreadable(std::string_view path, int error) {
+  fail(kExitBadInput, "couldn't read " + quoted(path) + ": " + error_text(error));
+}
+void fail_not_packed(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, quoted(path) + " is not a packed Korvel executable: " + std::string(detail));
+}
+void fail_damaged_block(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, "the attached data of " + quoted(path) + " is damaged: " + std::string(detail));
+}
+void fail_unsafe_entry(std::string_view path, std::string_view name) {
+  fail(kExitBadInput, quoted(path) + " holds the entry " + quoted(name) + ", which the launcher would refuse to unpack");
+}
+void fail_extract_folder_not_empty(std::string_view folder) {
+  fail(kExitBadInput, "output folder " + quoted(folder) + " exists and is not empty");
+}
+void fail_extract_folder_unusable(std::string_view folder, int error) {
+  fail(kExitBadInput, "couldn't create the output folder " + quoted(folder) + ": " + error_text(error));
 }

@@ -32,8 +32,11 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_bad_number(std::string_view option, std::string_view value, int minimum, int maximum);
 [[noreturn]] void fail_both_outputs();
 [[noreturn]] void fail_no_output();
-[[noreturn]] void fail_link_option_without_link(std::string_view option);
-[[noreturn]] void fail_kit_not_given();
+[[noreturn]] void fail_option_not_for_mode(std::string_view option, std::string_view mode);
+[[noreturn]] void fail_both_modes();
+[[noreturn]] void fail_text_too_long(std::string_view option, size_t units, size_t limit);
+[[noreturn]] void fail_version_part_too_large(std::string_view option, std::string_view value,
+                                              std::string_view part);
 [[noreturn]] void fail_directory_spec_malformed(std::string_view spec, std::string_view why);
 [[noreturn]] void fail_directory_spec_unknown_key(std::string_view spec, std::string_view key);
 [[noreturn]] void fail_directory_spec_not_absolute(std::string_view spec);
@@ -68,15 +71,24 @@ void warn_directory_spec_shared(std::string_view spec);
 [[noreturn]] void fail_names_differ_in_case(std::string_view first, std::string_view second);
 [[noreturn]] void fail_name_matches_folder(std::string_view file, std::string_view folder);
 
-// Writing the output, compressing and linking (exit code 1).
+// Templates and resources (exit code 1).
+[[noreturn]] void fail_template_unreadable(std::string_view path, int error);
+[[noreturn]] void fail_bad_template(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_icon_unreadable(std::string_view path, int error);
+[[noreturn]] void fail_bad_icon(std::string_view path, std::string_view detail);
+
+// Writing the output and compressing (exit code 1).
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);
 [[noreturn]] void fail_write(std::string_view path, int error);
 [[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
-[[noreturn]] void fail_temporary_folder(std::string_view pattern, int error);
-[[noreturn]] void fail_kit_file_missing(std::string_view path);
-[[noreturn]] void fail_compiler_not_found(std::string_view compiler);
-[[noreturn]] void fail_compiler_start(std::string_view compiler, int error);
-[[noreturn]] void fail_compiler_exit_status(std::string_view compiler, int status);
-[[noreturn]] void fail_compiler_signal(std::string_view compiler, int signal_number);
+[[noreturn]] void fail_block_too_large(uint64_t largest_length);
 [[noreturn]] void fail_compression(std::string_view zstd_error);
 [[noreturn]] void fail_zstd_without_threads();
+
+// --list and --extract (exit code 1).
+[[noreturn]] void fail_packed_unreadable(std::string_view path, int error);
+[[noreturn]] void fail_not_packed(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_damaged_block(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_unsafe_entry(std::string_view path, std::string_view name);
+[[noreturn]] void fail_extract_folder_not_empty(std::string_view folder);
+[[noreturn]] void fail_extract_folder_unusable(std::string_view folder, int error);

@@ -1,10 +1,11 @@
-// Removal of temporary files when korvel-pack is interrupted (SIGINT, SIGTERM, SIGHUP), where no
-// destructor runs. Everything here is async-signal-safe on the handler's side.
+// Removal of temporary files when korvel-pack is interrupted, where no destructor runs: signal
+// handlers on Linux (SIGINT, SIGTERM, SIGHUP), a console control handler on Windows. What the
+// handlers do is safe to run at any moment.
 #pragma once
 
 // Remembers a temporary file or (empty) folder; returns its slot for forget_temporary.
 int remember_temporary(const char* path);
 void forget_temporary(int slot);
 
-// Installs the handlers: they remove the remembered paths, newest first, then die of the signal.
+// Installs the handlers: they remove the remembered paths, newest first, then let the process die.
 void remove_temporaries_on_interrupt();

@@ -1,49 +1,101 @@
 // Order of a pack: every check that needs no compression comes before the compression.
 #include "pack.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
 #include "attached_block.h"
 #include "directory_spec.h"
 #include "failure.h"
+#include "icon_file.h"
+#include "inspect.h"
 #include "interrupt_cleanup.h"
-#include "launcher_link.h"
+#include "launcher_template.h"
+#include "packed_image.h"
 #include "pending_output.h"
 #include "source_tree.h"
 #include "utf16.h"
+#include "version_resource.h"
 
 namespace {
 
-std::u16string wide_setting(const std::string& option, const std::string& text) {
+// Longest version information string; the whole resource must stay below 64 KiB.
+constexpr size_t kMaxVersionStringUnits = 1023;
+
+std::u16string wide_setting(const std::string& option, const std::string& text, size_t limit) {
   const std::optional<std::u16string> units = utf8_to_utf16(text);
   if (!units) fail_value_not_utf8(option);
+  if (units->size() > limit) fail_text_too_long(option, units->size(), limit);
   return *units;
 }
 
-LinkSettings link_settings(const PackOptions& options) {
-  if (options.kit_folder.empty()) fail_kit_not_given();
-  LinkSettings settings;
-  settings.compiler = options.compiler;
-  settings.kit_folder = options.kit_folder;
-  settings.console = options.console;
-  settings.directory_spec = wide_setting("--directory-spec", options.directory_spec);
-  settings.version = wide_setting("--version", options.version);
-  settings.file_version = wide_setting("--file-version", options.file_version);
-  settings.product_version = wide_setting("--product-version", options.product_version);
-  const BuildTexts texts{settings.version, settings.file_version, settings.product_version};
-  if (!check_directory_spec(options.directory_spec, settings.directory_spec, texts)) {
+// The texts of the launcher's section; the directory spec must name a folder of the run's own.
+SectionTexts section_texts(const PackOptions& options) {
+  const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
+                           wide_setting("--version", options.version, kMaxVersionUnits),
+                           wide_setting("--file-version", options.file_version, kMaxVersionUnits),
+                           wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
+  if (!check_directory_spec(options.directory_spec, texts.directory_spec,
+                            BuildTexts{texts.version, texts.file_version, texts.product_version})) {
     warn_directory_spec_shared(options.directory_spec);
   }
-  return settings;
+  return texts;
 }
 
-void write_text_file(const std::string& path, const std::string& text) {
-  OutputFile file(path);
-  file.write(text.data(), text.size());
-  file.close();
+VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) {
+  VersionInfo info;
+  info.file_version = numeric_version("--file-version", options.file_version);
+  info.product_version = numeric_version("--product-version", options.product_version);
+  const std::filesystem::path output = host_path(options.output_path);
+  VersionStrings& s = info.strings;
+  s.company_name = wide_setting("--company", options.company, kMaxVersionStringUnits);
+  s.file_description = wide_setting("--description", options.description, kMaxVersionStringUnits);
+  s.product_name = wide_setting("--product-name", options.product_name, kMaxVersionStringUnits);
+  s.legal_copyright = wide_setting("--copyright", options.copyright, kMaxVersionStringUnits);
+  s.file_version = texts.file_version;
+  s.product_version = texts.product_version;
+  s.original_filename = wide_setting("--output", utf8_path(output.filename()), kMaxVersionStringUnits);
+  s.internal_name = wide_setting("--output", utf8_path(output.stem()), kMaxVersionStringUnits);
+  return info;
+}
+
+std::vector<unsigned char> bytes_of(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
+
+std::string template_path(const PackOptions& options) {
+  const std::string folder = options.templates_folder.empty() ? default_templates_folder() : options.templates_folder;
+  return utf8_path(host_path(folder) / (options.console ? kConsoleTemplateName : kGuiTemplateName));
+}
+
+void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
+  const SectionTexts texts = section_texts(options);
+  const VersionInfo version = version_info(options, texts);
+  std::vector<Resource> resources = {
+      Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
+      Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
+  };
+  if (!options.icon_path.empty()) {
+    for (Resource& resource : read_icon_file(options.icon_path).resources) resources.push_back(std::move(resource));
+  }
+  const LauncherTemplate image = read_launcher_template(template_path(options));
+  check_output_folder(options.output_path);
+  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+
+  const std::vector<unsigned char> resource_section =
+      build_resource_section(std::move(resources), image.resources().VirtualAddress);
+  PendingOutput executable(options.output_path);
+  write_packed_executable(
+      image, resource_section, texts,
+      [&](OutputFile& output, uint64_t largest) { return write_attached_block(files, compression, output, largest); },
+      executable.file());
+  executable.commit();
+}
+
+void pack_block(const PackOptions& options, const CompressionSettings& compression) {
+  check_output_folder(options.block_output_path);
+  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+  PendingOutput block(options.block_output_path);
+  write_attached_block(files, compression, block.file(), UINT64_MAX);
+  block.commit();
 }
 
 }  // namespace
@@ -51,27 +103,16 @@ void write_text_file(const std::string& path, const std::string& text) {
 void pack(const PackOptions& options) {
   const CompressionSettings compression{options.level, options.threads, options.window_log_cap,
                                         options.show_progress};
-  if (!options.block_output_path.empty()) {
-    check_output_folder(options.block_output_path);
-    const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
-    PendingOutput block(options.block_output_path);
-    write_attached_block(files, compression, block.temporary_path());
-    block.commit();
-    return;
+  switch (options.mode) {
+    case Mode::pack_executable:
+      return pack_executable(options, compression);
+    case Mode::pack_block:
+      return pack_block(options, compression);
+    case Mode::list:
+      return list_packed_executable(options.packed_path);
+    case Mode::extract:
+      return extract_packed_executable(options.packed_path, options.output_path);
   }
-
-  const LinkSettings link = link_settings(options);
-  const std::string compiler_path = check_link_tools(link);
-  check_output_folder(options.output_path);
-  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
-  TemporaryFolder work;
-  const std::string block_path = work.file("block.bin");
-  const std::string stub_path = work.file("stub.S");
-  const uint64_t block_length = write_attached_block(files, compression, block_path);
-  write_text_file(stub_path, assembler_stub(block_path, block_length, link));
-  PendingOutput executable(options.output_path);
-  link_launcher(compiler_path, stub_path, link, executable.temporary_path());
-  executable.commit();
 }
 
 int run_korvel_pack(int argc, char** argv) {
@@ -81,7 +122,7 @@ int run_korvel_pack(int argc, char** argv) {
       std::fputs(kUsageText, stdout);
       return kExitSuccess;
     }
-    options.show_progress = isatty(STDERR_FILENO) == 1;
+    options.show_progress = standard_error_is_terminal();
     remove_temporaries_on_interrupt();
     pack(options);
     return kExitSuccess;

@@ -1,13 +1,10 @@
 // Encodes entries into the payload stream and reads the files' content into it.
 #include "payload_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "failure.h"
+#include "host_system.h"
 
 namespace {
 
@@ -26,26 +23,18 @@ std::vector<unsigned char> entry_header(const SourceFile& file) {
   return bytes;
 }
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 // Reads exactly file.size bytes, and then checks that the file really ends there: the stream's
 // size field was written from the listing, so the content must match it byte for byte.
 void produce_content(const SourceFile& file, unsigned char* piece, const PayloadSink& sink) {
-  const int fd = ::open(file.full_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_file_unreadable(file.relative_path, errno);
-  const FileCloser closer{fd};
+  HostFile input;
+  int error = 0;
+  if (!input.open_for_reading(file.full_path, &error)) fail_file_unreadable(file.relative_path, error);
   uint64_t remaining = file.size;
   while (true) {
     const size_t wanted =
         remaining > 0 && remaining < kReadPieceSize ? static_cast<size_t>(remaining) : kReadPieceSize;
-    const ssize_t got = ::read(fd, piece, remaining > 0 ? wanted : 1);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail_file_unreadable(file.relative_path, errno);
-    }
+    const long long got = input.read(piece, remaining > 0 ? wanted : 1, &error);
+    if (got < 0) fail_file_unreadable(file.relative_path, error);
     if (remaining == 0) {
       if (got > 0) fail_file_changed(file.relative_path);
       return;

@@ -1,56 +1,51 @@
-// Temporary outputs and folders that disappear unless the pack succeeds.
+// Temporary outputs that disappear unless the pack succeeds.
 #include "pending_output.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 
 #include "failure.h"
 #include "interrupt_cleanup.h"
 
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+}  // namespace
+
 void check_output_folder(const std::string& final_path) {
-  std::filesystem::path folder = std::filesystem::path(final_path).parent_path();
+  std::filesystem::path folder = host_path(final_path).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ignored;
-  if (!std::filesystem::is_directory(folder, ignored)) fail_output_folder_missing(folder.string());
+  if (!std::filesystem::is_directory(folder, ignored)) fail_output_folder_missing(utf8_path(folder));
 }
 
-PendingOutput::PendingOutput(std::string final_path)
-    : final_path_(std::move(final_path)),
-      temporary_path_(final_path_ + ".tmp-" + std::to_string(getpid())),
-      interrupt_slot_(remember_temporary(temporary_path_.c_str())) {}
+PendingOutput::PendingOutput(std::string final_path) : final_path_(std::move(final_path)) {
+  const std::string base = final_path_ + ".tmp-" + std::to_string(current_process_id());
+  for (int attempt = 0;; ++attempt) {
+    temporary_path_ = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    HostFile created;
+    int error = 0;
+    if (created.create_new(temporary_path_, &error)) {
+      file_ = std::make_unique<OutputFile>(temporary_path_, std::move(created));
+      break;
+    }
+    // A name left over by an earlier run, or planted, is skipped, never opened.
+    if (error != EEXIST || attempt + 1 == kTemporaryNameAttempts) fail_write(temporary_path_, error);
+  }
+  interrupt_slot_ = remember_temporary(temporary_path_.c_str());
+}
 
 PendingOutput::~PendingOutput() {
-  if (!committed_) std::remove(temporary_path_.c_str());
+  if (!committed_) {
+    file_.reset();
+    remove_file(temporary_path_);
+  }
   forget_temporary(interrupt_slot_);
 }
 
 void PendingOutput::commit() {
-  if (std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
-    fail_rename(temporary_path_, final_path_, errno);
-  }
+  file_->close();
+  int error = 0;
+  if (!rename_replacing(temporary_path_, final_path_, &error)) fail_rename(temporary_path_, final_path_, error);
   committed_ = true;
-}
-
-TemporaryFolder::TemporaryFolder() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvel-pack-XXXXXX";
-  if (!mkdtemp(pattern.data())) fail_temporary_folder(pattern, errno);
-  path_ = std::filesystem::absolute(pattern).string();
-  interrupt_slots_.push_back(remember_temporary(path_.c_str()));
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-  for (int slot : interrupt_slots_) forget_temporary(slot);
-}
-
-std::string TemporaryFolder::file(const std::string& name) {
-  std::string path = path_ + "/" + name;
-  interrupt_slots_.push_back(remember_temporary(path.c_str()));
-  return path;
 }

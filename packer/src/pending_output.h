@@ -1,9 +1,11 @@
-// An output that appears under its final name only when it is complete: it is written under a
-// temporary name beside the final one and renamed at the end, so a failed pack leaves an existing
-// output untouched and no partial file behind.
+// An output that appears under its final name only when it is complete: it is written to a new
+// temporary file beside the final one and renamed at the end, so a failed or interrupted pack
+// leaves an existing output untouched and no partial file behind.
 #pragma once
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "output_file.h"
 
 // Fails unless the folder that is to hold `final_path` exists, so that a missing folder shows
 // before anything is compressed.
@@ -11,34 +13,21 @@ void check_output_folder(const std::string& final_path);
 
 class PendingOutput {
  public:
-  explicit PendingOutput(std::string final_path);  // temporary name: final_path + ".tmp-" + pid
-  ~PendingOutput();                                // removes the temporary unless committed
+  // Creates the temporary file, final_path + ".tmp-" + pid (+ "-N" when that name is taken),
+  // exclusively: an existing file or link of that name is never opened or followed.
+  explicit PendingOutput(std::string final_path);
+  ~PendingOutput();  // removes the temporary unless committed
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
+  OutputFile& file() { return *file_; }
   const std::string& temporary_path() const { return temporary_path_; }
-  void commit();  // renames the temporary to the final name
+  void commit();  // closes the file and renames it to the final name
 
  private:
   std::string final_path_;
   std::string temporary_path_;
-  int interrupt_slot_;
+  std::unique_ptr<OutputFile> file_;
+  int interrupt_slot_ = -1;
   bool committed_ = false;
-};
-
-// A private folder for intermediate files, removed with everything in it at the end.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  // The path of `name` inside the folder; removed with the folder, also on interrupt.
-  std::string file(const std::string& name);
-
- private:
-  std::string path_;
-  std::vector<int> interrupt_slots_;
 };

@@ -8,6 +8,7 @@
 
 #include "entry_names.h"
 #include "failure.h"
+#include "host_system.h"
 
 namespace fs = std::filesystem;
 
@@ -41,23 +42,24 @@ void add_if_file(const fs::directory_entry& entry, const std::string& relative_p
 
   const uintmax_t size = fs::file_size(entry.path(), error);
   if (error) fail_file_unreadable(relative_path, error_number(error));
-  files.push_back(SourceFile{relative_path, entry.path().string(), entry_name_for(relative_path), size});
+  files.push_back(SourceFile{relative_path, utf8_path(entry.path()), entry_name_for(relative_path), size});
 }
 
 std::vector<SourceFile> list_files(const fs::path& root) {
-  // The walk builds each path as root / name, with one '/' unless root already ends in one.
-  const std::string& root_text = root.native();
-  const size_t prefix_length = root_text.size() + (root_text.back() == '/' ? 0 : 1);
+  // The walk builds each path as root / name, with one separator unless root already ends in one.
+  const fs::path::string_type& root_text = root.native();
+  const bool ends_in_separator = root_text.back() == '/' || root_text.back() == fs::path::preferred_separator;
+  const size_t prefix_length = root_text.size() + (ends_in_separator ? 0 : 1);
   std::vector<SourceFile> files;
   std::error_code error;
   fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-  if (error) fail_folder_unreadable(root.string(), error_number(error));
+  if (error) fail_folder_unreadable(utf8_path(root), error_number(error));
   for (const fs::recursive_directory_iterator end; walk != end;) {
     const fs::path current = walk->path();
-    add_if_file(*walk, current.native().substr(prefix_length), files);
+    add_if_file(*walk, utf8_generic_path(current.native().substr(prefix_length)), files);
     // Stepping on opens `current` when it is a folder; that is where reading it can fail.
     walk.increment(error);
-    if (error) fail_folder_unreadable(current.string(), error_number(error));
+    if (error) fail_folder_unreadable(utf8_path(current), error_number(error));
   }
   return files;
 }
@@ -67,17 +69,18 @@ std::vector<SourceFile> list_files(const fs::path& root) {
 std::vector<SourceFile> collect_source_files(const std::string& input_folder,
                                              const std::string& main_library) {
   std::error_code error;
-  const fs::file_status folder_status = fs::status(input_folder, error);
+  const fs::path input = host_path(input_folder);
+  const fs::file_status folder_status = fs::status(input, error);
   if (!fs::exists(folder_status)) fail_input_folder_missing(input_folder);
   if (!fs::is_directory(folder_status)) fail_input_not_a_folder(input_folder);
   if (main_library.find('/') != std::string::npos || main_library.find('\\') != std::string::npos) {
     fail_main_library_not_direct(main_library);
   }
-  const fs::file_status main_status = fs::status(fs::path(input_folder) / main_library, error);
+  const fs::file_status main_status = fs::status(input / host_path(main_library), error);
   if (!fs::exists(main_status)) fail_main_library_not_found(main_library);
   if (!fs::is_regular_file(main_status)) fail_main_library_not_a_file(main_library);
 
-  std::vector<SourceFile> files = list_files(input_folder);
+  std::vector<SourceFile> files = list_files(input);
   const auto main_file = std::find_if(
       files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);

@@ -1,4 +1,4 @@
-// Strict UTF-8 to UTF-16 conversion.
+// Strict conversion between UTF-8 and UTF-16.
 #include "utf16.h"
 
 size_t utf8_sequence_length(std::string_view text, size_t i) {
@@ -49,4 +49,33 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
     i += length;
   }
   return units;
+}
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view units) {
+  std::string text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t code_point = units[i];
+    if (code_point >= 0xD800 && code_point <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+      return std::nullopt;
+    }
+    if (code_point < 0x80) {
+      text += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+      text += static_cast<char>(0xC0 | code_point >> 6);
+      text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+      text += static_cast<char>(0xE0 | code_point >> 12);
+      text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | code_point >> 18);
+      text += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+  }
+  return text;
 }

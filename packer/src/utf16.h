@@ -1,4 +1,4 @@
-// Strict UTF-8 decoding into the UTF-16 code units that Windows names and wide strings use.
+// Strict conversion between UTF-8 and the UTF-16 code units that Windows names and wide strings use.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -11,3 +11,6 @@ size_t utf8_sequence_length(std::string_view text, size_t i);
 
 // The UTF-16 form of `text`, or nothing if `text` is not well-formed UTF-8.
 std::optional<std::u16string> utf8_to_utf16(std::string_view text);
+
+// The UTF-8 form of `units`, or nothing if they hold a lone surrogate.
+std::optional<std::string> utf16_to_utf8(std::u16string_view units);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "attached_block.h"
 #include "frame_compressor.h"
 #include "pack.h"
 #include "test_folder.h"
@@ -181,6 +182,37 @@ TEST(BlockLayout, SameFolderGivesSameBytes) {
   // zstd's multithreaded output does not depend on the worker count.
   EXPECT_EQ(pack_block(first.path(), {"--level", "3", "--threads", "1"}), once);
   EXPECT_EQ(pack_block(first.path(), {"--level", "3", "--threads", "7"}), once);
+}
+
+}  // namespace
+
+namespace {
+
+// Incompressible bytes.
+std::string noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (char& byte : bytes) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+TEST(BlockLayout, BlockBeyondItsLimitStopsAsSoonAsTheOutputShowsIt) {
+  TestFolder input, output;
+  input.write("main.dll", noise(24 * kMiB));
+  const std::vector<SourceFile> files = collect_source_files(input.path(), "main.dll");
+  OutputFile file(output.path("block.bin"));
+  try {
+    write_attached_block(files, CompressionSettings{1, 1, false}, file, kMiB);
+    ADD_FAILURE() << "a block above its limit was written";
+  } catch (const PackFailure& failure) {
+    EXPECT_EQ(failure.message,
+              "the attached data grows beyond 1048576 bytes, the most that keeps the executable below 2 GiB");
+  }
+  // One compression job past the limit at most, not the whole input.
+  EXPECT_LT(file.bytes_written(), kMiB + kCompressionJobSize + kMiB);
 }
 
 }  // namespace

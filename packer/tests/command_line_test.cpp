@@ -1,6 +1,4 @@
 // Option parsing: defaults, both spellings of values, and every usage error.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "command_line.h"
@@ -25,23 +23,27 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(options.output_path, "app.exe");
   EXPECT_EQ(options.block_output_path, "");
   EXPECT_EQ(options.level, kDefaultCompressionLevel);
-  EXPECT_EQ(options.threads, default_thread_count());
+  EXPECT_EQ(options.threads, std::min(default_thread_count(), 16u));
   EXPECT_EQ(options.window_log_cap, 25u);
   EXPECT_FALSE(options.console);
   EXPECT_EQ(options.directory_spec, "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}");
   EXPECT_EQ(options.version, "1.0.0");
   EXPECT_EQ(options.file_version, "1.0.0");
   EXPECT_EQ(options.product_version, "1.0.0");
+  EXPECT_EQ(options.templates_folder, "");
+  EXPECT_FALSE(options.manifest.utf8 || options.manifest.dpi_aware || options.manifest.require_admin);
+  EXPECT_EQ(options.icon_path + options.company + options.description + options.product_name + options.copyright, "");
 }
 
 TEST(CommandLine, GivenValuesInBothSpellings) {
-  const PackOptions options =
-      parse_command_line({"--input=in dir", "--main", "app.dll", "--block-output", "b.bin", "--level=3",
-                          "--threads", "2", "--window-log=27", "--console", "--directory-spec={TEMP}\\x",
-                          "--version", "2.5", "--product-version=2.5-beta", "--kit", "kit"});
+  const PackOptions options = parse_command_line(
+      {"--input=in dir", "--main", "app.dll", "--output", "a.exe", "--level=3", "--threads", "2", "--window-log=27", "--console",
+       "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--templates", "kit",
+       "--icon", "a.ico", "--company", "C", "--description=D", "--product-name", "P", "--copyright", "\xC2\xA9",
+       "--utf8", "--dpi-aware", "--require-admin"});
+  EXPECT_EQ(options.mode, Mode::pack_executable);
   EXPECT_EQ(options.input_folder, "in dir");
-  EXPECT_EQ(options.block_output_path, "b.bin");
-  EXPECT_EQ(options.output_path, "");
+  EXPECT_EQ(options.output_path, "a.exe");
   EXPECT_EQ(options.level, 3);
   EXPECT_EQ(options.threads, 2u);
   EXPECT_EQ(options.window_log_cap, 27u);
@@ -50,19 +52,26 @@ TEST(CommandLine, GivenValuesInBothSpellings) {
   EXPECT_EQ(options.version, "2.5");
   EXPECT_EQ(options.file_version, "2.5");  // follows --version
   EXPECT_EQ(options.product_version, "2.5-beta");
-  EXPECT_EQ(options.kit_folder, "kit");
+  EXPECT_EQ(options.templates_folder, "kit");
+  EXPECT_EQ(options.icon_path, "a.ico");
+  EXPECT_EQ(options.company + options.description + options.product_name + options.copyright, "CDP\xC2\xA9");
+  EXPECT_TRUE(options.manifest.utf8 && options.manifest.dpi_aware && options.manifest.require_admin);
+}
+
+TEST(CommandLine, Modes) {
+  EXPECT_EQ(parse_command_line({"--input", "i", "--main", "m", "--block-output", "b"}).mode, Mode::pack_block);
+  const PackOptions listing = parse_command_line({"--list", "app.exe"});
+  EXPECT_EQ(listing.mode, Mode::list);
+  EXPECT_EQ(listing.packed_path, "app.exe");
+  const PackOptions extracting = parse_command_line({"--extract=app.exe", "--output", "out"});
+  EXPECT_EQ(extracting.mode, Mode::extract);
+  EXPECT_EQ(extracting.packed_path, "app.exe");
+  EXPECT_EQ(extracting.output_path, "out");
 }
 
 TEST(CommandLine, HelpNeedsNothingElse) {
   EXPECT_TRUE(parse_command_line({"--help"}).show_help);
   EXPECT_TRUE(parse_command_line({"-h"}).show_help);
-}
-
-TEST(CommandLine, CompilerFromTheEnvironment) {
-  setenv("KORVEL_MINGW_CXX", "/opt/mingw/bin/g++", 1);
-  EXPECT_EQ(parse_command_line(kMinimal).compiler, "/opt/mingw/bin/g++");
-  unsetenv("KORVEL_MINGW_CXX");
-  EXPECT_EQ(parse_command_line(kMinimal).compiler, KORVEL_DEFAULT_MINGW_CXX_FOR_TESTS);
 }
 
 TEST(CommandLine, UsageErrors) {
@@ -92,6 +101,16 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--window-log", "28"}),
        "option --window-log takes a whole number from 10 to 27, not '28'"},
       {minimal_and({"--directory-spec", ""}), "option --directory-spec needs a non-empty value"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--icon", "a.ico"},
+       "option --icon does not go with --block-output"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--utf8"}, "option --utf8 does not go with --block-output"},
+      {{"--list", "a.exe", "--extract", "a.exe"}, "give either --list or --extract, not both"},
+      {{"--list", "a.exe", "--output", "x"}, "option --output does not go with --list"},
+      {{"--list", "a.exe", "--input", "x"}, "option --input does not go with --list"},
+      {{"--extract", "a.exe", "--console", "--output", "x"}, "option --console does not go with --extract"},
+      {{"--extract", "a.exe"}, "option --output is required"},
+      {{"--list="}, "option --list needs a non-empty value"},
+      {minimal_and({"--utf8=yes"}), "unknown option '--utf8=yes'"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "pack.h"
 #include "test_folder.h"
+#include "test_images.h"
 
 namespace {
 
@@ -91,7 +94,8 @@ TEST(Tool, ExitCodesAndMessages) {
 // The same folder packs to the same executable, byte for byte, whatever order the folder lists
 // its files in and however many threads compress: no time stamp or path of the build gets in.
 TEST(Tool, SameFolderPacksToTheSameExecutable) {
-  if (std::string(KORVEL_DEFAULT_KIT_DIR_FOR_TESTS).empty()) GTEST_SKIP() << "built without a launcher kit";
+  // The built tool finds the templates beside itself, in the kit it was built into.
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   TestFolder first, second, first_output, second_output;
   const std::string data(300000, 'd');
   for (const char* name : {"main.dll", "a/one.txt", "b/two.bin", "c.txt"}) first.write(name, name + data);
@@ -111,53 +115,63 @@ TEST(Tool, SameFolderPacksToTheSameExecutable) {
 
 namespace {
 
-std::vector<std::string> work_listing(const std::string& folder) {
+std::vector<std::string> listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   return names;
 }
 
-// Interrupted while the compiler runs, korvel-pack removes its temporary folder (block and stub)
-// and the temporary executable before it dies of the signal.
-TEST(Tool, InterruptRemovesTemporaries) {
-  TestFolder work, capture;
+// Bytes that do not compress, so that level 19 on one thread takes a while.
+std::string noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 88172645463325252ull;
+  for (char& byte : bytes) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+// Interrupted while it compresses, korvel-pack removes its temporary output before it dies of
+// the signal, and an existing output stays as it was.
+TEST(Tool, InterruptRemovesTheTemporaryOutput) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TestFolder work, capture;
+    work.write("app/main.dll", "MZ");
+    work.write("app/noise.bin", noise(size_t{48} << 20));
+    work.write("out/app.block", "previous");
+    const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--block-output",
+                                  work.path("out/app.block"), "--level", "19", "--threads", "1"},
+                                 capture);
+    const std::string temporary = work.path("out/app.block.tmp-" + std::to_string(pid));
+    for (int waited = 0; waited < 2000 && !file_exists(temporary); ++waited) usleep(5'000);
+    ASSERT_TRUE(file_exists(temporary)) << read_file(capture.path("stderr"));
+    kill(pid, signal_number);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(listing(work.path("out")), std::vector<std::string>{"app.block"});
+    EXPECT_EQ(read_file(work.path("out/app.block")), "previous");
+  }
+}
+
+// The temporary output is created as a new file: a link planted under its name is neither
+// followed nor replaced, and the pack goes on under another temporary name.
+TEST(Tool, PlantedLinkAtTheTemporaryNameIsLeftAlone) {
+  TestFolder work;
   work.write("app/main.dll", "MZ");
-  for (const char* name : {"korvel_manifest.o", "libkorvel_launcher.a", "libkorvel_zstd.a"})
-    work.write(std::string("kit/") + name, "");
-  // A compiler that starts the output, says where the stub is, and then hangs.
-  const std::string compiler =
-      work.write("slow-g++",
-                 "#!/bin/sh\n"
-                 "for a in \"$@\"; do case $a in *.S) stub=$a ;; *.tmp-*) out=$a ;; esac; done\n"
-                 "printf partial > \"$out\"\n"
-                 "printf '%s\\n%s\\n' \"$$\" \"$stub\" > \"$(dirname \"$0\")/running.tmp\"\n"
-                 "mv \"$(dirname \"$0\")/running.tmp\" \"$(dirname \"$0\")/running\"\n"
-                 "exec sleep 30\n");
-  chmod(compiler.c_str(), 0755);
-  mkdir(work.path("out").c_str(), 0755);
-  setenv("KORVEL_MINGW_CXX", compiler.c_str(), 1);
-  const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--output",
-                                work.path("out/app.exe"), "--kit", work.path("kit"), "--level", "1"},
-                               capture);
-  unsetenv("KORVEL_MINGW_CXX");
-
-  for (int waited = 0; waited < 1000 && !file_exists(work.path("running")); ++waited) usleep(10'000);
-  ASSERT_TRUE(file_exists(work.path("running"))) << read_file(capture.path("stderr"));
-  const std::string running = read_file(work.path("running"));
-  const pid_t compiler_pid = std::stoi(running.substr(0, running.find('\n')));
-  const std::string stub =
-      running.substr(running.find('\n') + 1, running.rfind('\n') - running.find('\n') - 1);
-  ASSERT_TRUE(file_exists(stub));
-  EXPECT_EQ(work_listing(work.path("out")).size(), 1u);
-
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  kill(compiler_pid, SIGKILL);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_FALSE(file_exists(stub.substr(0, stub.rfind('/')))) << "temporary folder left behind";
-  EXPECT_EQ(work_listing(work.path("out")), std::vector<std::string>{});
+  const std::string victim = work.write("victim.txt", "keep me");
+  const std::string planted = work.path("out/app.block.tmp-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work.path("out"));
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+  pack(options_for({"--input", work.path("app"), "--main", "main.dll", "--block-output", work.path("out/app.block"),
+                    "--level", "1"}));
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(read_file(work.path("out/app.block")).substr(0, 3), "KAY");
+  std::vector<std::string> names = listing(work.path("out"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app.block", "app.block.tmp-" + std::to_string(getpid())}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """korvel-pack under load and on bad trees.
 
-packer_load.py (--short | --full) --pack KORVEL_PACK --kit KIT --wine WINE_RUN --driver DRIVER --work DIR
+packer_load.py (--short | --full) --pack KORVEL_PACK --wine WINE_RUN --driver DRIVER --work DIR
 
 Each case either packs correctly, which the launcher's own entry loop confirms by unpacking
 the block under wine (the driver's "unpack" command) into a folder that must equal the
@@ -53,8 +53,6 @@ def run_packer(args, source, output, block=True, extra=(), on_start=None):
     """Runs korvel-pack; returns (exit code, stdout, stderr, seconds)."""
     option = "--block-output" if block else "--output"
     command = [args.pack, "--input", source, "--main", "main.dll", option, output, *extra]
-    if not block:
-        command += ["--kit", args.kit]
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if on_start:
@@ -292,7 +290,7 @@ def main():
     size = parser.add_mutually_exclusive_group(required=True)
     size.add_argument("--short", action="store_true")
     size.add_argument("--full", action="store_true")
-    for name in ("--pack", "--kit", "--wine", "--driver", "--work"):
+    for name in ("--pack", "--wine", "--driver", "--work"):
         parser.add_argument(name, required=True)
     parser.add_argument("--case", action="append", choices=CASE_IDS, help="run only these cases")
     args = parser.parse_args()

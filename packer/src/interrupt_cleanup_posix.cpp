@@ -1,4 +1,4 @@
-// Signal handlers that unlink korvel-pack's temporary files.
+// Signal handlers that unlink korvel-pack's temporary files (SIGINT, SIGTERM, SIGHUP).
 #include "interrupt_cleanup.h"
 
 #include <signal.h>

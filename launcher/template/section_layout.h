@@ -1,0 +1,33 @@
+/* Layout of the launcher's own section, the last one of the image: a header page with the
+   build-time constants at fixed offsets, then the attached data block. Plain macros, so that
+   the placeholder's assembly and korvel-pack, which rewrites the section, share them.
+
+     offset  size    field
+     0x0000  8       "KORVEL\0\1": the layout marker; korvel-pack refuses a section without it
+     0x0008  8       korvel_attached_data_length: u64 LE block length L
+     0x0010  2048    korvel_directory_spec: UTF-16LE, NUL-terminated, zero-filled
+     0x0810  512     korvel_version: likewise
+     0x0A10  512     korvel_file_version: likewise
+     0x0C10  512     korvel_product_version: likewise
+     0x0E10  496     zero
+     0x1000  L       korvel_attached_data: the block
+   The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
+   assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
+   the block starts page-aligned in the file and wine maps it from there. */
+#ifndef KORVEL_SECTION_LAYOUT_H
+#define KORVEL_SECTION_LAYOUT_H
+
+#define KORVEL_SECTION_NAME ".korvel"
+#define KORVEL_SECTION_MARKER_OFFSET 0x0000
+#define KORVEL_SECTION_MARKER_SIZE 8
+#define KORVEL_LENGTH_OFFSET 0x0008
+#define KORVEL_DIRECTORY_SPEC_OFFSET 0x0010
+#define KORVEL_DIRECTORY_SPEC_CAPACITY 1024 /* UTF-16 units, terminator included */
+#define KORVEL_VERSION_OFFSET 0x0810
+#define KORVEL_FILE_VERSION_OFFSET 0x0A10
+#define KORVEL_PRODUCT_VERSION_OFFSET 0x0C10
+#define KORVEL_VERSION_CAPACITY 256 /* UTF-16 units, terminator included, for each version text */
+#define KORVEL_BLOCK_OFFSET 0x1000
+#define KORVEL_SECTION_ALIGNMENT_LOG2 3
+
+#endif

@@ -1,0 +1,65 @@
+// What korvel-pack needs from the operating system, behind one interface for Linux and Windows
+// (host_system_posix.cpp, host_system_windows.cpp). Paths are UTF-8 on both; errors are errno
+// values on both, Windows codes being mapped to the nearest one, so messages read the same.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// An open file, closed by the destructor. Every operation returns false (or -1) and sets *error
+// on failure.
+class HostFile {
+ public:
+  HostFile() = default;
+  ~HostFile();
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  bool open_for_reading(const std::string& path, int* error);
+  // Creates the file; fails with EEXIST if anything is there already, a link included, which is
+  // never followed. On Windows the file may be deleted while open, so an interrupt can remove it.
+  bool create_new(const std::string& path, int* error);
+
+  bool is_open() const { return handle_ != kClosed; }
+  // Bytes read into `buffer`, 0 at the end of the file, -1 on failure.
+  long long read(void* buffer, size_t count, int* error);
+  // Reads exactly `count` bytes at `offset`; a file that ends before counts as EIO.
+  bool read_at(uint64_t offset, void* buffer, size_t count, int* error);
+  bool write(const void* bytes, size_t count, int* error);
+  bool write_at(uint64_t offset, const void* bytes, size_t count, int* error);
+  bool size(uint64_t* size, int* error);
+  bool close(int* error);
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  intptr_t handle_ = kClosed;  // a file descriptor, or a Windows HANDLE
+};
+
+// Renames `from` to `to`, replacing a file that `to` names.
+bool rename_replacing(const std::string& from, const std::string& to, int* error);
+bool remove_file(const std::string& path);
+// Creates one folder; fails with EEXIST if anything is there.
+bool make_directory(const std::string& path, int* error);
+// Removes an empty folder.
+bool remove_directory(const std::string& path, int* error);
+
+// The path of the running korvel-pack executable.
+std::string own_executable_path();
+bool standard_error_is_terminal();
+unsigned long current_process_id();
+
+// The text of an errno value.
+std::string error_text(int error);
+
+// std::filesystem paths from and to UTF-8 text. On Linux names are bytes and pass unchanged;
+// on Windows they are UTF-16 and converted.
+std::filesystem::path host_path(const std::string& utf8);
+std::string utf8_path(const std::filesystem::path& path);
+// The same with '/' between components on both hosts.
+std::string utf8_generic_path(const std::filesystem::path& path);
+
+// The upper-case form of one UTF-16 unit as the host's case-insensitive names compare it.
+char16_t upper_case_unit(char16_t unit);

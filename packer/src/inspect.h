@@ -1,0 +1,15 @@
+// Looking inside a packed executable, signed or not: --list and --extract. Both find the block
+// through the image's headers, as the loader would map it, and decode it as the launcher does,
+// streaming; both fail with one line and no output for a file that is no packed executable or
+// whose block is damaged.
+#pragma once
+#include <string>
+
+// Prints the entries (size and name), their count and total size, the frame's size, declared
+// window and checksum, the directory spec and the version texts, on standard output.
+void list_packed_executable(const std::string& path);
+
+// Writes every entry below `folder`, which must not exist or be empty, under the launcher's name
+// rules. The entries go to a new folder beside it first, which is renamed into place when all of
+// them are written and verified, and removed otherwise.
+void extract_packed_executable(const std::string& path, const std::string& folder);

@@ -1,0 +1,50 @@
+// The launcher's own section, last in the image: the header page with the build-time constants
+// at the fixed offsets of launcher/template/section_layout.h, then the attached data block.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "section_layout.h"
+
+inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
+inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;
+inline constexpr size_t kLauncherSectionAlignment = size_t{1} << KORVEL_SECTION_ALIGNMENT_LOG2;
+inline constexpr unsigned char kSectionMarker[KORVEL_SECTION_MARKER_SIZE] = {'K', 'O', 'R', 'V', 'E', 'L', 0, 1};
+// Longest texts, in UTF-16 units without the terminator.
+inline constexpr size_t kMaxDirectorySpecUnits = KORVEL_DIRECTORY_SPEC_CAPACITY - 1;
+inline constexpr size_t kMaxVersionUnits = KORVEL_VERSION_CAPACITY - 1;
+
+// The launcher's symbols in the section, which the code reaches through relocated pointers.
+struct SectionField {
+  const char* symbol;
+  uint32_t offset;
+};
+inline constexpr SectionField kSectionFields[] = {
+    {"korvel_attached_data_length", KORVEL_LENGTH_OFFSET},
+    {"korvel_directory_spec", KORVEL_DIRECTORY_SPEC_OFFSET},
+    {"korvel_version", KORVEL_VERSION_OFFSET},
+    {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
+    {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
+    {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
+};
+
+// The texts of the header page.
+struct SectionTexts {
+  std::u16string directory_spec;
+  std::u16string version;
+  std::u16string file_version;
+  std::u16string product_version;
+};
+
+// The header page for `texts` and a block of `block_length` bytes. The texts must fit.
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length);
+
+struct HeaderPage {
+  uint64_t block_length = 0;
+  SectionTexts texts;
+};
+
+// Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
+bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);

@@ -1,0 +1,112 @@
+// The parts of the PE/COFF image format that korvel-pack reads and writes, one plain struct per
+// table, fields named as the PE/COFF documentation names them, with their little-endian codecs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint16_t kImageDosSignature = 0x5A4D;       // "MZ"
+inline constexpr uint32_t kImageNtSignature = 0x00004550;    // "PE\0\0"
+inline constexpr size_t kDosHeaderLfanewOffset = 0x3C;       // e_lfanew: file offset of the signature
+inline constexpr uint16_t kImageFileMachineAmd64 = 0x8664;
+inline constexpr uint16_t kImageNtOptionalHdr64Magic = 0x20B;
+inline constexpr uint32_t kImageNumberOfDirectoryEntries = 16;
+
+inline constexpr size_t kImageDirectoryEntryResource = 2;
+inline constexpr size_t kImageDirectoryEntrySecurity = 4;  // a file offset, not an RVA
+inline constexpr size_t kImageDirectoryEntryBaseReloc = 5;
+
+inline constexpr uint16_t kImageRelBasedAbsolute = 0;  // padding entry of a relocation block
+inline constexpr uint16_t kImageRelBasedDir64 = 10;
+
+inline constexpr uint32_t kImageScnCntInitializedData = 0x00000040;
+
+// IMAGE_FILE_HEADER, 20 bytes after the signature.
+struct CoffFileHeader {
+  uint16_t Machine;
+  uint16_t NumberOfSections;
+  uint32_t TimeDateStamp;
+  uint32_t PointerToSymbolTable;
+  uint32_t NumberOfSymbols;
+  uint16_t SizeOfOptionalHeader;
+  uint16_t Characteristics;
+};
+inline constexpr size_t kCoffFileHeaderSize = 20;
+
+struct ImageDataDirectory {
+  uint32_t VirtualAddress;
+  uint32_t Size;
+};
+
+// IMAGE_OPTIONAL_HEADER64 with its 16 data directories, 240 bytes.
+struct OptionalHeader64 {
+  uint16_t Magic;
+  uint8_t MajorLinkerVersion;
+  uint8_t MinorLinkerVersion;
+  uint32_t SizeOfCode;
+  uint32_t SizeOfInitializedData;
+  uint32_t SizeOfUninitializedData;
+  uint32_t AddressOfEntryPoint;
+  uint32_t BaseOfCode;
+  uint64_t ImageBase;
+  uint32_t SectionAlignment;
+  uint32_t FileAlignment;
+  uint16_t MajorOperatingSystemVersion;
+  uint16_t MinorOperatingSystemVersion;
+  uint16_t MajorImageVersion;
+  uint16_t MinorImageVersion;
+  uint16_t MajorSubsystemVersion;
+  uint16_t MinorSubsystemVersion;
+  uint32_t Win32VersionValue;
+  uint32_t SizeOfImage;
+  uint32_t SizeOfHeaders;
+  uint32_t CheckSum;
+  uint16_t Subsystem;
+  uint16_t DllCharacteristics;
+  uint64_t SizeOfStackReserve;
+  uint64_t SizeOfStackCommit;
+  uint64_t SizeOfHeapReserve;
+  uint64_t SizeOfHeapCommit;
+  uint32_t LoaderFlags;
+  uint32_t NumberOfRvaAndSizes;
+  ImageDataDirectory DataDirectory[kImageNumberOfDirectoryEntries];
+};
+inline constexpr size_t kOptionalHeader64Size = 240;
+inline constexpr size_t kOptionalHeaderCheckSumOffset = 64;  // within the optional header
+
+// IMAGE_SECTION_HEADER, 40 bytes each.
+struct SectionHeader {
+  char Name[8];  // NUL-padded, not NUL-terminated when 8 characters long
+  uint32_t VirtualSize;
+  uint32_t VirtualAddress;
+  uint32_t SizeOfRawData;
+  uint32_t PointerToRawData;
+  uint32_t PointerToRelocations;
+  uint32_t PointerToLinenumbers;
+  uint16_t NumberOfRelocations;
+  uint16_t NumberOfLinenumbers;
+  uint32_t Characteristics;
+};
+inline constexpr size_t kSectionHeaderSize = 40;
+
+std::string section_name(const SectionHeader& section);
+
+// Little-endian field access on a byte buffer; the caller has checked the bounds.
+uint16_t load_u16(const unsigned char* bytes);
+uint32_t load_u32(const unsigned char* bytes);
+uint64_t load_u64(const unsigned char* bytes);
+void store_u16(unsigned char* bytes, uint16_t value);
+void store_u32(unsigned char* bytes, uint32_t value);
+void store_u64(unsigned char* bytes, uint64_t value);
+
+// Each table in file order, from or to exactly its size in bytes at `bytes`.
+CoffFileHeader decode_coff_file_header(const unsigned char* bytes);
+OptionalHeader64 decode_optional_header(const unsigned char* bytes);
+SectionHeader decode_section_header(const unsigned char* bytes);
+void encode_coff_file_header(const CoffFileHeader& header, unsigned char* bytes);
+void encode_optional_header(const OptionalHeader64& header, unsigned char* bytes);
+void encode_section_header(const SectionHeader& section, unsigned char* bytes);
+
+// `value` rounded up to a multiple of `alignment`, a power of two.
+inline uint64_t align_up(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }

@@ -1,0 +1,52 @@
+// Shared by the image tests: the built templates, programs run as oracles (the mingw linker,
+// windres, objdump, wrestool, osslsigncode), and .ico files made on the spot.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_folder.h"
+
+// The kit's template folder, or empty when the main build did not pass one.
+std::string template_folder();
+
+// True when the templates and the mingw tools that linked them are there.
+bool have_link_oracle();
+
+struct ProgramRun {
+  int exit_code;       // -1 when killed by a signal or not started
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `program` with `arguments` (no shell) and waits for it.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments);
+
+// What goes into an executable that the mingw tools link as the oracle for korvel-pack's output.
+struct OracleExecutable {
+  std::string block_path;  // the attached data block, included as it is
+  bool console = false;
+  std::u16string directory_spec = u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}";
+  std::u16string version = u"1.0.0";
+  std::u16string file_version = u"1.0.0";
+  std::u16string product_version = u"1.0.0";
+  std::string rc_text;  // the resource script; its files are looked up in the work folder
+};
+
+// Assembles the launcher's section for `input`, compiles `input.rc_text` with windres and links
+// both with the templates' libraries and options, as the build links the templates. Returns the
+// executable's path inside `work`; fails the test and returns "" when a tool fails.
+std::string link_oracle(const OracleExecutable& input, const TestFolder& work);
+
+// An .rc string literal for UTF-8 `text` (the script declares code page 65001).
+std::string rc_string(const std::string& text);
+
+// Icon images: a 32-bit bitmap with its mask, or a PNG (RGBA, stored without compression), of
+// size x size pixels filled with one colour.
+std::string bitmap_icon_image(unsigned size, uint32_t argb);
+std::string png_icon_image(unsigned size, uint32_t argb);
+// A .ico file holding `images` (each a bitmap or PNG of the given size) in that order.
+struct IconImageSpec {
+  unsigned size;
+  std::string bytes;
+};
+std::string ico_file(const std::vector<IconImageSpec>& images);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# korvel-pack.exe under wine packs the example application from Windows paths on drive C:,
+# with non-ASCII folder and file names, into the same bytes as the Linux korvel-pack makes of
+# the same folder with the same options; the result runs, and both packers list it alike.
+# Usage: same_bytes_on_both_hosts.sh KORVEL_PACK KORVEL_PACK_EXE EXAMPLE_FOLDER
+set -euo pipefail
+korvel_pack=$1 korvel_pack_exe=$2 example=$3
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export LC_ALL=C.UTF-8  # wine turns the Unix arguments into UTF-16 through the locale
+drive_c="${WINEPREFIX:-$root/.deps/wineprefix}/drive_c"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+work_name="korvel-tests/packer-$$"
+work="$drive_c/$work_name"
+trap 'rm -rf "$work"' EXIT
+rm -rf "$work"
+app="$work/Äpp földer"
+mkdir -p "$app" "$work/out wïn" "$work/out linux"
+cp -r "$example"/. "$app"/
+printf 'grüße\n' >"$app/data/ünïcødé 日本.txt"
+windows_work="C:\\${work_name//\//\\}"
+
+"$root/scripts/wine-run.sh" "$korvel_pack_exe" --input "$windows_work\\Äpp földer" --main example.dll \
+  --output "$windows_work\\out wïn\\ëxample.exe" --console --version 4.5.6 --company "Körvel" \
+  || fail "korvel-pack.exe failed"
+"$korvel_pack" --input "$app" --main example.dll --output "$work/out linux/ëxample.exe" --console \
+  --version 4.5.6 --company "Körvel"
+cmp "$work/out wïn/ëxample.exe" "$work/out linux/ëxample.exe" || fail "the two packers wrote different bytes"
+
+status=0
+output=$("$root/scripts/wine-run.sh" "$work/out wïn/ëxample.exe" one "twö" | tr -d '\r') || status=$?
+[ "$status" -eq 2 ] || fail "the packed example exited with $status, not 2 (its argument count)"
+grep -q "Hello from a file that travelled inside the executable." <<<"$output" || fail "no greeting: $output"
+
+"$root/scripts/wine-run.sh" "$korvel_pack_exe" --list "$windows_work\\out wïn\\ëxample.exe" | tr -d '\r' >"$work/listed-windows.txt"
+"$korvel_pack" --list "$work/out linux/ëxample.exe" >"$work/listed-linux.txt"
+cmp -s "$work/listed-windows.txt" "$work/listed-linux.txt" || fail "listings differ: $(diff "$work/listed-windows.txt" "$work/listed-linux.txt")"
+grep -q 'data\\ünïcødé 日本.txt' "$work/listed-linux.txt" || fail "the non-ASCII entry is missing"
+# A failing pack says so in one line and leaves nothing in the output folder.
+status=0
+"$root/scripts/wine-run.sh" "$korvel_pack_exe" --input "$windows_work\\Äpp földer" --main missing.dll \
+  --output "$windows_work\\out wïn\\failed.exe" >"$work/failed.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "a pack without its main library exited with $status"
+[ "$(tr -d '\r' <"$work/failed.txt")" = "korvel-pack: main library 'missing.dll' not found in the input folder" ] \
+  || fail "unexpected failure output: $(cat "$work/failed.txt")"
+[ "$(ls "$work/out wïn")" = "ëxample.exe" ] || fail "a failed pack left files: $(ls "$work/out wïn")"
+
+echo "same bytes from both packers: $(stat -c %s "$work/out linux/ëxample.exe") bytes"
