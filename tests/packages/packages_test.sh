@@ -34,9 +34,18 @@ listed=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | files_of ./usr/)
 [ "$listed" = "$linux_files" ] || fail "the .deb holds: $listed"
 dpkg-deb --field "$deb" Depends | grep -q libzstd1 || fail "the .deb does not depend on libzstd1"
 
-# The .deb's files as dpkg would put them in a clean root; its korvel-pack finds the templates
-# in /usr/share below that root and packs the example into the build's own bytes.
-dpkg-deb -x "$deb" "$work/root"
+# The .deb installed by dpkg into a clean root (its libraries are this machine's, hence
+# --force-depends; without root rights, unpacked as dpkg would); its korvel-pack finds the
+# templates in /usr/share below that root and packs the example into the build's own bytes.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+  touch "$work/root/var/lib/dpkg/status"
+  dpkg --root="$work/root" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 \
+    || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  dpkg --root="$work/root" -L korvel-onefile | grep -qx /usr/bin/korvel-pack || fail "dpkg does not list /usr/bin/korvel-pack"
+else
+  dpkg-deb -x "$deb" "$work/root"
+fi
 mkdir -p "$work/deb-packed"
 "$work/root/usr/bin/korvel-pack" --input "$example" --main example.dll --console \
   --output "$work/deb-packed/$(basename "$example_exe")"
