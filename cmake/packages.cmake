@@ -13,5 +13,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # korvel-pack's libraries (libzstd, the C++ runtime), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A source package holds the sources only: no build trees, no unpacked third-party sources.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/\\.deps/" "__pycache__")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_generators.cmake)
 include(CPack)
