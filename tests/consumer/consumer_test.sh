@@ -2,8 +2,8 @@
 # A user's project against a fresh install of the kit: cmake --install into a new prefix, which
 # is then moved (the kit must not depend on where it was installed), the consumer project
 # configured with the mingw toolchain file and built with korvel_add_onefile, the executable
-# run under wine; then rebuilds: nothing changed packs nothing, a touched or new data file
-# packs again.
+# run under wine; then rebuilds: nothing changed packs nothing, a touched, changed, added or
+# removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -57,4 +57,9 @@ rebuild
 [ "$(stamp)" != "$before" ] || fail "a changed and an added data file did not pack again"
 "$work/kit/bin/korvel-pack" --list "$exe" | grep -q 'data\\added.txt' || fail "the added file is not packed"
 check_run changed
-echo "consumer built against a moved install, ran under wine, repacked only when its inputs changed"
+before=$(stamp)
+rm "$work/project/app/data/added.txt"
+rebuild
+[ "$(stamp)" != "$before" ] || fail "removing a data file did not pack again"
+! "$work/kit/bin/korvel-pack" --list "$exe" | grep -q 'added.txt' || fail "the removed file is still packed"
+echo "consumer built against a moved install, ran under wine, packed again only when its inputs changed"
