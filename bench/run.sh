@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 cd "$root"
 
-scripts/bootstrap.sh
+scripts/bootstrap.sh hyperfine nsis  # the timer and the NSIS contender, for the bench only
 cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" --target korvel_templates korvel_host_tools >/dev/null
 cmake -S bench -B "$build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \

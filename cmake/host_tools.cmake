@@ -1,5 +1,5 @@
 # korvel-pack for the build machine, built natively against its libzstd into the kit's bin/
-# folder, where it finds the templates; its tests link the templates' inputs again with the
+# folder, from where it finds the templates in share/korvel-onefile/templates; its tests link the templates' inputs again with the
 # mingw tools to compare what they make with what korvel-pack makes.
 include(ExternalProject)
 set(KORVEL_HOST_BINARY_DIR ${CMAKE_BINARY_DIR}/host)
@@ -13,6 +13,7 @@ ExternalProject_Add(korvel_host_tools
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
     -DKORVEL_PACK_OUTPUT_DIR=${KORVEL_KIT_DIR}/bin
+    -DKORVEL_GOOGLETEST_DIR=${KORVEL_GOOGLETEST_DIR}
     -DKORVEL_TEST_TEMPLATE_DIR=${KORVEL_TEMPLATE_DIR}
     -DKORVEL_TEST_MINGW_CXX=${CMAKE_CXX_COMPILER}
     -DKORVEL_TEST_WINDRES=${CMAKE_RC_COMPILER}

@@ -1,6 +1,7 @@
 // The example application's main library: greets with a data file from its own unpacked
 // folder, shows its arguments and where it was started from, and returns the number of
 // arguments it was given as its exit code.
+#include <korvel/run_code.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -47,7 +48,7 @@ std::wstring read_greeting(const wchar_t* library_path) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) int run_code(int argc, wchar_t** argv, const wchar_t* library_path) {
+int run_code(int argc, wchar_t** argv, const wchar_t* library_path) {
   print(read_greeting(library_path));
   print(L"Started as:        " + variable(L"KORVEL_ORIGINAL_ARGV0") + L"\n");
   print(L"Executable folder: " + variable(L"KORVEL_ONEFILE_DIRECTORY") + L"\n");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian machine.
+# Installs everything the build and the tests need on a fresh Debian machine, and the Debian
+# packages named as arguments (bench/run.sh adds what only the benchmark needs).
 # Safe to run again: each step checks whether its work is already done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,8 +8,8 @@ deps="$root/.deps"
 zstd_version=1.5.4+dfsg2-5
 zstd_orig_sha256=8cf4bbb65e77ec348d052c8d6230eba66d435bddf64c8b5be2fcb16880c19953
 packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-          wine wine64 libzstd-dev zstd googletest dpkg-dev xz-utils python3 hyperfine nsis util-linux
-          icoutils osslsigncode openssl)
+          wine wine64 libzstd-dev zstd googletest dpkg-dev file xz-utils python3 util-linux
+          icoutils osslsigncode openssl "$@")
 
 sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

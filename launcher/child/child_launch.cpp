@@ -1,11 +1,11 @@
 // Child launch: same executable, same handles, same environment and directory.
 #include "child/child_launch.h"
 
+#include "base/failure.h"
+#include "base/interruption.h"
+#include "base/process_state.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
-#include "core/failure.h"
-#include "core/interruption.h"
-#include "core/process_state.h"
 
 std::atomic<HANDLE> g_child_handle{nullptr};
 

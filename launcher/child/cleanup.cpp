@@ -2,10 +2,10 @@
 // target directory.
 #include "child/cleanup.h"
 
+#include "base/interruption.h"
+#include "base/process_state.h"
+#include "base/target_removal.h"
 #include "child/child_launch.h"
-#include "core/interruption.h"
-#include "core/process_state.h"
-#include "core/target_removal.h"
 
 namespace {
 constexpr DWORD kChildGraceMilliseconds = 5000;

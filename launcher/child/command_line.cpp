@@ -5,9 +5,10 @@
 
 #include <cwchar>
 
-#include "core/failure.h"
-#include "core/process_state.h"
-#include "core/shell_library.h"
+#include "base/failure.h"
+#include "base/process_state.h"
+#include "base/shell_library.h"
+#include "paths/executable_path.h"
 
 wchar_t g_child_command_line[kCommandLineCapacity];
 
@@ -32,9 +33,8 @@ void append_backslashes(wchar_t* line, size_t capacity, size_t* length, size_t c
 
 const wchar_t* get_module_path() {
   if (g_module_path[0] == L'\0') {
-    DWORD length = GetModuleFileNameW(/*hModule=*/nullptr, g_module_path, kPathCapacity);
-    // Zero, or a path cut to fit: no child could be started from it.
-    if (length == 0 || length >= kPathCapacity) terminate_abnormally();
+    // No path at all: no child could be started from it.
+    if (read_module_path(g_module_path, kPathCapacity) == 0) terminate_abnormally();
   }
   return g_module_path;
 }

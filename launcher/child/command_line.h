@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-inline constexpr size_t kCommandLineCapacity = 32768;
+#include "base/capacities.h"
 
 extern wchar_t g_child_command_line[kCommandLineCapacity];
 

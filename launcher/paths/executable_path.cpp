@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "core/failure.h"
-#include "paths/bounded_text.h"
+#include "base/bounded_text.h"
+#include "base/failure.h"
 
 namespace {
 
@@ -27,13 +27,18 @@ DWORD query_final_path(HANDLE file, wchar_t* destination, size_t capacity) {
 
 }  // namespace
 
+size_t read_module_path(wchar_t* destination, size_t capacity) {
+  const DWORD length = GetModuleFileNameW(/*hModule=*/nullptr, destination, static_cast<DWORD>(capacity));
+  // A path the buffer cut short would name another file, or none: no comparison, export or
+  // child start from it could be right.
+  if (length >= capacity) terminate_abnormally();
+  return length;
+}
+
 const wchar_t* get_executable_path(bool resolve) {
   wchar_t* path = resolve ? g_executable_path_resolved : g_executable_path_reported;
   if (path[0] != L'\0') return path;
-  DWORD length = GetModuleFileNameW(/*hModule=*/nullptr, path, kExecutablePathCapacity);
-  // A path the buffer cut short would name another file, or none: no comparison or
-  // export of it could be right.
-  if (length >= kExecutablePathCapacity) terminate_abnormally();
+  read_module_path(path, kExecutablePathCapacity);
   resolve_final_path(path, path, kExecutablePathCapacity, resolve);
   if (resolve) shorten_directory_part(path, kExecutablePathCapacity);
   return path;

@@ -3,8 +3,12 @@
 #pragma once
 #include <cstddef>
 
-inline constexpr size_t kExecutablePathCapacity = 4097;
+#include "base/capacities.h"
 
+// Our executable's path as GetModuleFileNameW reports it, into `destination` (a buffer of
+// `capacity`); returns its length, 0 when the system gave none. A path the buffer cut short
+// ends the process abnormally: it would name another file, or none. The one place that asks.
+size_t read_module_path(wchar_t* destination, size_t capacity);
 // resolve off: as GetModuleFileNameW reports it; on: final path, no "\\?\" prefix,
 // directory part in short form. Computed once per variant.
 const wchar_t* get_executable_path(bool resolve);

@@ -9,18 +9,17 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "core/build_settings.h"
-#include "core/environment.h"
-#include "core/failure.h"
-#include "core/shell_library.h"
-#include "core/process_state.h"
-#include "paths/bounded_text.h"
+#include "base/bounded_text.h"
+#include "base/build_settings.h"
+#include "base/capacities.h"
+#include "base/environment.h"
+#include "base/failure.h"
+#include "base/process_state.h"
+#include "base/shell_library.h"
 #include "paths/random_string.h"
 #include "paths/spec_keys.h"
 
 namespace {
-
-constexpr size_t kKeyCapacity = 1024;
 
 int64_t system_time_100ns() {
   FILETIME now;
@@ -183,7 +182,7 @@ bool expand_spec(wchar_t* output, const wchar_t* spec, size_t capacity) {
   output[0] = L'\0';
   size_t length = 0;
   bool in_placeholder = false;
-  wchar_t key[kKeyCapacity];
+  wchar_t key[kSpecKeyCapacity];
   size_t key_length = 0;
   bool key_too_long = false;
   for (const wchar_t* c = spec; *c; ++c) {
@@ -200,7 +199,7 @@ bool expand_spec(wchar_t* output, const wchar_t* spec, size_t capacity) {
       length = wcslen(output);
     } else if (in_placeholder) {
       // Names that cannot fit are no known key; remember that instead of overflowing.
-      if (key_length + 1 < kKeyCapacity) {
+      if (key_length + 1 < kSpecKeyCapacity) {
         key[key_length++] = *c;
       } else {
         key_too_long = true;

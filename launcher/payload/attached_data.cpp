@@ -1,7 +1,7 @@
 // Header check of the attached data block.
 #include "payload/attached_data.h"
 
-#include "core/failure.h"
+#include "base/failure.h"
 
 void check_attached_data_header(const unsigned char* block, uint64_t length) {
   static constexpr unsigned char kHeader[kAttachedDataHeaderLength] = {'K', 'A', 'Y'};

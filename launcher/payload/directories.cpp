@@ -7,22 +7,22 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "core/failure.h"
-#include "core/long_path.h"
-#include "core/process_state.h"
-#include "paths/bounded_text.h"
+#include "base/bounded_text.h"
+#include "base/capacities.h"
+#include "base/failure.h"
+#include "base/long_path.h"
+#include "base/process_state.h"
 #include "paths/spec_expansion.h"
 
 namespace {
 
-constexpr int kMemoCapacity = 1024;
 constexpr wchar_t kHomeSpec[] = L"{HOME}";
 
-int g_memo_count = 0;
-const wchar_t* g_memo[kMemoCapacity];
+size_t g_memo_count = 0;
+const wchar_t* g_memo[kDirectoryMemoCapacity];
 
 void remember_directory(const wchar_t* path) {
-  if (g_memo_count >= kMemoCapacity) return;
+  if (g_memo_count >= kDirectoryMemoCapacity) return;
   // An entry that cannot be copied is simply not remembered; answers stay correct.
   if (const wchar_t* copy = _wcsdup(path)) g_memo[g_memo_count++] = copy;
 }
@@ -37,7 +37,7 @@ void seed_memo() {
 
 bool ensure_directory(const wchar_t* path) {
   if (g_memo_count == 0) seed_memo();
-  for (int i = 0; i < g_memo_count; ++i) {
+  for (size_t i = 0; i < g_memo_count; ++i) {
     if (wcscmp(g_memo[i], path) == 0) return true;
   }
   if (path[0] != L'\0' && path[1] == L':' && path[2] == L'\0') return true;  // a drive

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-#include "core/failure.h"
-#include "core/interruption.h"
-#include "core/long_path.h"
-#include "core/process_state.h"
-#include "paths/bounded_text.h"
+#include "base/bounded_text.h"
+#include "base/capacities.h"
+#include "base/failure.h"
+#include "base/interruption.h"
+#include "base/long_path.h"
+#include "base/process_state.h"
 #include "payload/directories.h"
 #include "payload/entry_name_rules.h"
 #include "payload/stream_reader.h"

@@ -2,10 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/process_state.h"
-
-inline constexpr size_t kEntryNameCapacity = 1024;
-inline constexpr size_t kEntryPieceSize = 32768;
+#include "base/process_state.h"
 
 // The first entry's full path: the main library. Empty until the first entry is read.
 extern wchar_t g_main_library_path[kPathCapacity];

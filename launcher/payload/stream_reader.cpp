@@ -7,7 +7,7 @@
 
 #include <zstd.h>
 
-#include "core/failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr size_t kStreamOutputCapacity = 131072;  // ZSTD_DStreamOutSize()
+#include "base/capacities.h"
 
 // `input` is the frame and whatever follows it in the block.
 void open_stream_reader(const void* input, size_t input_size);

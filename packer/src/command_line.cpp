@@ -56,7 +56,7 @@ const char kUsageText[] =
     "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
     "  --require-admin          ask for elevation (requireAdministrator)\n"
     "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
-    "                           (default: ../lib/korvel-onefile beside korvel-pack)\n"
+    "                           (default: the kit's share/korvel-onefile/templates)\n"
     "Looking inside:\n"
     "  --list APP.exe           show the entries, the frame and the build texts\n"
     "  --extract APP.exe        write the entries below --output DIR, which must be\n"
@@ -202,6 +202,12 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
 }
 
 std::string default_templates_folder() {
-  const std::filesystem::path program = host_path(own_executable_path());
-  return utf8_path(program.parent_path().parent_path() / "lib" / "korvel-onefile");
+  const std::filesystem::path folder = host_path(own_executable_path()).parent_path();
+#ifdef _WIN32
+  // korvel-pack.exe lives in share/korvel-onefile/ beside the templates' folder.
+  return utf8_path(folder / "templates");
+#else
+  // korvel-pack lives in bin/; the templates in share/korvel-onefile/templates of the same prefix.
+  return utf8_path(folder.parent_path() / "share" / "korvel-onefile" / "templates");
+#endif
 }

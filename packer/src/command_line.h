@@ -52,5 +52,6 @@ extern const char kUsageText[];
 // Parses the arguments after argv[0] and fills in every default. Fails with a usage error.
 PackOptions parse_command_line(const std::vector<std::string>& arguments);
 
-// The kit's template folder as seen from the running korvel-pack: ../lib/korvel-onefile.
+// The kit's template folder as seen from the running korvel-pack: share/korvel-onefile/templates
+// of the prefix it is installed in, so an installed or unpacked kit can be moved as a whole.
 std::string default_templates_folder();

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::wstring long_form(const std::wstring& path) {
-  return path.rfind(L"\\\\?\\", 0) == 0 ? path : L"\\\\?\\" + path;
-}
-
 std::wstring scratch_name() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-test";
@@ -59,23 +55,6 @@ ProcessResult run_launcher(const std::wstring& executable, const std::vector<std
   return run_process(executable, command, options);
 }
 
-std::vector<std::wstring> folder_entries(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((long_form(folder) + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) names.push_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-bool is_directory(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(long_form(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool file_exists(const std::wstring& path) {
   return GetFileAttributesW(long_form(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -111,33 +90,6 @@ bool create_folders(const std::wstring& path) {
     CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
   }
   return CreateDirectoryW(full.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-void remove_tree(const std::wstring& path) {
-  const std::wstring full = long_form(path);
-  for (const std::wstring& name : folder_entries(full)) {
-    const std::wstring entry = full + L"\\" + name;
-    SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (is_directory(entry)) {
-      remove_tree(entry);
-    } else {
-      DeleteFileW(entry.c_str());
-    }
-  }
-  RemoveDirectoryW(full.c_str());
-}
-
-std::string system_error_line(const char* message, uint32_t code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
-      1033, reinterpret_cast<char*>(&text), 0, nullptr);
-  // The launcher's words where the system has none for the code.
-  std::string system_text = length ? std::string(text, length) : std::string("no system text for this code");
-  LocalFree(text);
-  while (!system_text.empty() && (system_text.back() == '\r' || system_text.back() == '\n')) system_text.pop_back();
-  return std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "] " + system_text +
-         ")\r\n";
 }
 
 Report::Report(const std::string& output) {

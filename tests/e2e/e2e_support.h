@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "file_tree.h"
 #include "process_runner.h"
+#include "system_text.h"
 
 // A packed fixture executable in the build tree, e.g. L"app.exe", as wine names it.
 std::wstring packed_fixture(const wchar_t* name);
@@ -33,22 +35,12 @@ class ScratchFolder {
 ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
                            const std::wstring& temp_folder, ProcessOptions options = {});
 
-// Names in a folder, without "." and "..".
-std::vector<std::wstring> folder_entries(const std::wstring& folder);
-bool is_directory(const std::wstring& path);
 bool file_exists(const std::wstring& path);
 std::string read_file(const std::wstring& path);
 bool write_file(const std::wstring& path, const std::string& content);
 std::wstring directory_part(const std::wstring& path);
 // Creates every missing folder of an absolute path; works beyond MAX_PATH.
 bool create_folders(const std::wstring& path);
-// Removes a folder and everything below it, read-only files included.
-void remove_tree(const std::wstring& path);
-
-// The line the launcher writes for a failure with a system error code, as this system
-// words the code's text.
-std::string system_error_line(const char* message, uint32_t code);
-
 // The "report" mode's output: "key=value" lines with escaped values.
 class Report {
  public:

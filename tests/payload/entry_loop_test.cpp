@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "abnormal_termination.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
 #include "payload_fixtures.h"
@@ -103,9 +104,9 @@ TEST(EntryLoop, NameAndPathBoundsEndTheProcessAbnormally) {
   };
   const Case cases[] = {
       {"name_1023.block", 40, 40 + 1 + 1023},
-      {"name_1024.block", 40, kAbnormalTerminationStatus},
+      {"name_1024.block", 40, abnormal_termination_status()},
       {"name_1023.block", 4095 - 1 - 1023, 4095},
-      {"name_1023.block", 4096 - 1 - 1023, kAbnormalTerminationStatus},
+      {"name_1023.block", 4096 - 1 - 1023, abnormal_termination_status()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.block) + " below a target of " + std::to_string(c.target_length));

@@ -13,7 +13,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "core/process_state.h"
+#include "base/process_state.h"
+#include "file_tree.h"
 #include "payload/attached_data.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
@@ -56,30 +57,6 @@ void expect_same_files(const std::wstring& source, const std::wstring& unpacked)
     EXPECT_TRUE(read_bytes(unpacked + L"\\" + name) == read_bytes(source + L"\\" + name)) << narrow(name);
   }
 }
-
-namespace {
-
-// Plain Win32 calls: paths here may be longer than the runtime's directory functions take.
-void remove_tree(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") remove_tree(path + L"\\" + name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-}  // namespace
 
 ScratchPath::ScratchPath(const std::string& label) {
   static std::atomic<int> counter{0};

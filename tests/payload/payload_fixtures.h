@@ -8,8 +8,6 @@
 // "KAY" before the frame; six zero bytes and an 8-byte length after it.
 inline constexpr size_t kBlockHeaderLength = 3;
 inline constexpr size_t kBlockTrailerLength = 14;
-// Fail-fast status: how an abnormal termination shows under wine.
-inline constexpr unsigned kAbnormalTerminationStatus = 0xC0000409u;
 
 // A file or folder that the build generated for these tests, as a Windows path.
 std::wstring fixture_path(const std::string& name);

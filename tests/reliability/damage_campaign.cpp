@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "abnormal_termination.h"
 #include "campaign_run.h"
 #include "e2e_support.h"
 #include "frame_layout.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t kAllFilesMatch = 0;
 constexpr uint32_t kFilesAltered = 3;
 constexpr uint32_t kFailureExit = 2;
-constexpr uint32_t kAbnormalTermination = 0xC0000409u;
 constexpr uint32_t kAccessViolation = 0xC0000005u;
 constexpr size_t kLongestRun = 64;
 constexpr size_t kLongestSwap = 32;
@@ -117,7 +117,7 @@ Outcome classify(const ProcessResult& result, const std::string& message) {
       return Outcome::silent_corruption;
     case kFailureExit:
       return message.empty() ? Outcome::other_code : Outcome::failure_message;
-    case kAbnormalTermination:
+    case kFastFailStatus:
       return Outcome::abnormal_termination;
     case kAccessViolation:
       return Outcome::access_violation;

@@ -1,0 +1,199 @@
+# korvel_add_onefile(): a target that packs a DLL target, the DLLs it needs, a folder and files
+# into one Korvel onefile executable with korvel-pack, at build time. Loaded by the KorvelOnefile
+# package, which provides the imported targets KorvelOnefile::korvel-pack and
+# KorvelOnefile::run_code that it uses.
+#
+#   korvel_add_onefile(<name> MAIN_LIBRARY <dll-target> [DIRECTORY <dir>] [FILES <file>...]
+#                      [CONSOLE] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
+#                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
+#                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
+#                      [DIRECTORY_SPEC <s>] [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>])
+#
+# The application folder is staged in <binary dir>/<name>_application: the contents of
+# DIRECTORY, then FILES, then the main library and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
+# all at the top. An imported main library (a prebuilt DLL) brings the DLLs it needs in FILES.
+# The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
+# other option is the korvel-pack option of the same name in lower case with '-' for '_'
+# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, ...). The main library gets the
+# include folder of korvel/run_code.h.
+include_guard(GLOBAL)
+
+function(_korvel_onefile_fail name text)
+  message(FATAL_ERROR "korvel_add_onefile(${name}): ${text}")
+endfunction()
+
+# A path as given, or relative to `base`.
+function(_korvel_onefile_absolute out path base)
+  cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${base}" NORMALIZE OUTPUT_VARIABLE absolute)
+  set(${out} "${absolute}" PARENT_SCOPE)
+endfunction()
+
+function(korvel_add_onefile name)
+  set(flags CONSOLE UTF8 DPI_AWARE REQUIRE_ADMIN)
+  set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC)
+  set(numbers LEVEL WINDOW_LOG)
+  set(values MAIN_LIBRARY DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "FILES")
+
+  if(arg_UNPARSED_ARGUMENTS)
+    list(GET arg_UNPARSED_ARGUMENTS 0 first)
+    _korvel_onefile_fail(${name} "unknown option '${first}'")
+  endif()
+  foreach(keyword IN LISTS arg_KEYWORDS_MISSING_VALUES)
+    _korvel_onefile_fail(${name} "option ${keyword} needs a value")
+  endforeach()
+  set(seen)
+  foreach(argument IN LISTS ARGN)
+    if(argument IN_LIST flags OR argument IN_LIST values OR argument STREQUAL "FILES")
+      if(argument IN_LIST seen)
+        _korvel_onefile_fail(${name} "option ${argument} is given twice")
+      endif()
+      list(APPEND seen ${argument})
+    endif()
+  endforeach()
+  if(NOT TARGET KorvelOnefile::korvel-pack OR NOT TARGET KorvelOnefile::run_code)
+    _korvel_onefile_fail(${name} "call find_package(KorvelOnefile) first")
+  endif()
+  if(TARGET ${name})
+    _korvel_onefile_fail(${name} "a target named '${name}' exists already")
+  endif()
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    _korvel_onefile_fail(${name} "the main library must be built for Windows x86-64 (a mingw-w64 "
+                                 "toolchain file, or a Windows compiler), not for ${CMAKE_SYSTEM_NAME}")
+  endif()
+
+  if(NOT DEFINED arg_MAIN_LIBRARY)
+    _korvel_onefile_fail(${name} "MAIN_LIBRARY <dll-target> is required")
+  endif()
+  set(main ${arg_MAIN_LIBRARY})
+  if(NOT TARGET ${main})
+    _korvel_onefile_fail(${name} "MAIN_LIBRARY '${main}' is not a target")
+  endif()
+  get_target_property(main_type ${main} TYPE)
+  if(NOT main_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+    _korvel_onefile_fail(${name} "MAIN_LIBRARY '${main}' is a ${main_type}, not a DLL (add_library(${main} SHARED ...))")
+  endif()
+
+  foreach(option IN LISTS numbers)
+    if(DEFINED arg_${option} AND NOT arg_${option} MATCHES "^[0-9]+$")
+      _korvel_onefile_fail(${name} "${option} takes a whole number, not '${arg_${option}}'")
+    endif()
+  endforeach()
+  # The ranges korvel-pack accepts, checked here as well so that a wrong value stops the
+  # configuration instead of the build.
+  if(DEFINED arg_LEVEL AND (arg_LEVEL LESS 1 OR arg_LEVEL GREATER 22))
+    _korvel_onefile_fail(${name} "LEVEL takes 1 to 22, not ${arg_LEVEL}")
+  endif()
+  if(DEFINED arg_WINDOW_LOG AND (arg_WINDOW_LOG LESS 10 OR arg_WINDOW_LOG GREATER 27))
+    _korvel_onefile_fail(${name} "WINDOW_LOG takes 10 to 27, not ${arg_WINDOW_LOG}")
+  endif()
+
+  set(application ${CMAKE_CURRENT_BINARY_DIR}/${name}_application)
+  set(output ${name}.exe)
+  if(DEFINED arg_OUTPUT_NAME)
+    set(output ${arg_OUTPUT_NAME})
+  endif()
+  _korvel_onefile_absolute(output "${output}" "${CMAKE_CURRENT_BINARY_DIR}")
+
+  # Inputs: what the staging copies and what the packer reads. The list of folder and file
+  # names goes into a file that changes only when the list does, so that a file removed from
+  # DIRECTORY also repacks.
+  set(stage_commands)
+  set(inputs)
+  set(input_names)
+  if(DEFINED arg_DIRECTORY)
+    _korvel_onefile_absolute(directory "${arg_DIRECTORY}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT IS_DIRECTORY "${directory}")
+      _korvel_onefile_fail(${name} "DIRECTORY '${directory}' is not a folder")
+    endif()
+    file(GLOB_RECURSE directory_files CONFIGURE_DEPENDS "${directory}/*")
+    list(SORT directory_files)
+    list(APPEND inputs ${directory_files})
+    list(APPEND input_names "DIRECTORY ${directory}" ${directory_files})
+    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${directory} ${application})
+  endif()
+  if(DEFINED arg_FILES)
+    set(files)
+    foreach(file IN LISTS arg_FILES)
+      _korvel_onefile_absolute(file "${file}" "${CMAKE_CURRENT_SOURCE_DIR}")
+      get_source_file_property(generated "${file}" GENERATED)
+      if(NOT EXISTS "${file}" AND NOT generated)
+        _korvel_onefile_fail(${name} "FILES names '${file}', which does not exist")
+      endif()
+      list(APPEND files ${file})
+    endforeach()
+    list(APPEND inputs ${files})
+    list(APPEND input_names "FILES" ${files})
+    list(APPEND stage_commands COMMAND ${CMAKE_COMMAND} -E copy ${files} ${application}/)
+  endif()
+
+  set(pack_options)
+  foreach(option IN LISTS flags)
+    if(arg_${option})
+      string(TOLOWER "--${option}" switch)
+      string(REPLACE "_" "-" switch "${switch}")
+      list(APPEND pack_options ${switch})
+    endif()
+  endforeach()
+  if(DEFINED arg_ICON)
+    _korvel_onefile_absolute(icon "${arg_ICON}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${icon}")
+      _korvel_onefile_fail(${name} "ICON '${icon}' does not exist")
+    endif()
+    list(APPEND inputs ${icon})
+    list(APPEND pack_options --icon=${icon})
+  endif()
+  foreach(option IN LISTS texts numbers)
+    if(DEFINED arg_${option})
+      string(TOLOWER "--${option}" switch)
+      string(REPLACE "_" "-" switch "${switch}")
+      list(APPEND pack_options "${switch}=${arg_${option}}")
+    endif()
+  endforeach()
+
+  set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)
+  list(JOIN input_names "\n" input_text)
+  set(written_text)
+  if(EXISTS ${input_list})
+    file(READ ${input_list} written_text)
+  endif()
+  if(NOT written_text STREQUAL input_text)
+    file(WRITE ${input_list} "${input_text}")
+  endif()
+
+  # The DLLs that a built main library links; an imported one (a prebuilt DLL) has no link
+  # step here, so the DLLs it needs come with FILES.
+  get_target_property(main_imported ${main} IMPORTED)
+  set(runtime_dlls $<TARGET_RUNTIME_DLLS:${main}>)
+  if(main_imported)
+    set(runtime_dlls)
+  endif()
+
+  get_target_property(templates KorvelOnefile::korvel-pack KORVEL_ONEFILE_TEMPLATES)
+  get_target_property(tool_targets KorvelOnefile::korvel-pack KORVEL_ONEFILE_BUILD_TARGETS)
+  if(NOT tool_targets)
+    set(tool_targets)
+  endif()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${application}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${application}
+    ${stage_commands}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${main}> ${runtime_dlls} ${application}/
+    COMMAND $<TARGET_FILE:KorvelOnefile::korvel-pack> --input ${application} --main $<TARGET_FILE_NAME:${main}>
+            --output ${output} ${pack_options}
+    DEPENDS ${main} ${runtime_dlls} ${inputs} ${input_list}
+            $<TARGET_FILE:KorvelOnefile::korvel-pack> ${templates} ${tool_targets}
+    COMMENT "Packing ${name} into ${output}"
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${output})
+  set_target_properties(${name} PROPERTIES
+    KORVEL_ONEFILE_EXECUTABLE ${output}
+    KORVEL_ONEFILE_APPLICATION_FOLDER ${application})
+
+  if(NOT main_imported)
+    get_target_property(header_folder KorvelOnefile::run_code INTERFACE_INCLUDE_DIRECTORIES)
+    target_include_directories(${main} PRIVATE ${header_folder})
+  endif()
+endfunction()

@@ -1,0 +1,49 @@
+# The kit: what a user installs to pack applications. The build lays it out in build/.../kit
+# exactly as it is installed, so the packers' lookup of the templates works in both:
+#   bin/korvel-pack                                  the Linux packer
+#   share/korvel-onefile/korvel-pack.exe             the Windows packer
+#   share/korvel-onefile/templates/launcher-{gui,console}.exe
+#   include/korvel/run_code.h                        the main library's entry point
+#   lib/cmake/KorvelOnefile/                         the CMake package with korvel_add_onefile
+# The layout is fixed (no GNUInstallDirs): korvel-pack finds its templates by it.
+include(CMakePackageConfigHelpers)
+set(KORVEL_INSTALL_BIN_DIR bin)
+set(KORVEL_INSTALL_SHARE_DIR share/korvel-onefile)
+set(KORVEL_INSTALL_INCLUDE_DIR include)
+set(KORVEL_INSTALL_PACKAGE_DIR lib/cmake/KorvelOnefile)
+set(KORVEL_KIT_PACKAGE_DIR ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_PACKAGE_DIR})
+
+configure_package_config_file(cmake/KorvelOnefileConfig.cmake.in ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake
+  INSTALL_DESTINATION ${KORVEL_INSTALL_PACKAGE_DIR}
+  PATH_VARS KORVEL_INSTALL_BIN_DIR KORVEL_INSTALL_SHARE_DIR KORVEL_INSTALL_INCLUDE_DIR)
+# A 64-bit consumer only: the templates are x86-64 launchers.
+write_basic_package_version_file(${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+configure_file(cmake/KorvelOnefileFunctions.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileFunctions.cmake COPYONLY)
+configure_file(include/korvel/run_code.h ${KORVEL_KIT_DIR}/include/korvel/run_code.h COPYONLY)
+
+# The same package inside this build, for the example: the packer and the templates are
+# outputs of this build, made by the targets named in KORVEL_ONEFILE_BUILD_TARGETS.
+add_executable(KorvelOnefile::korvel-pack IMPORTED GLOBAL)
+set_target_properties(KorvelOnefile::korvel-pack PROPERTIES
+  IMPORTED_LOCATION ${KORVEL_PACK}
+  KORVEL_ONEFILE_TEMPLATES "${KORVEL_TEMPLATES}"
+  KORVEL_ONEFILE_BUILD_TARGETS "korvel_host_tools;korvel_templates")
+add_library(KorvelOnefile::run_code INTERFACE IMPORTED GLOBAL)
+set_target_properties(KorvelOnefile::run_code PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/include)
+include(cmake/KorvelOnefileFunctions.cmake)
+
+# cmake --install: component linux_packer is bin/korvel-pack, component kit everything else
+# (the Windows kit is component kit alone).
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  # The kit is installed on the machine that builds it, not on the Windows target.
+  set(CMAKE_INSTALL_PREFIX /usr/local CACHE PATH "Where cmake --install puts the kit" FORCE)
+endif()
+install(PROGRAMS ${KORVEL_PACK} DESTINATION ${KORVEL_INSTALL_BIN_DIR} COMPONENT linux_packer)
+install(PROGRAMS $<TARGET_FILE:korvel-pack> DESTINATION ${KORVEL_INSTALL_SHARE_DIR} COMPONENT kit)
+install(FILES ${KORVEL_TEMPLATES} DESTINATION ${KORVEL_INSTALL_SHARE_DIR}/templates COMPONENT kit)
+install(FILES include/korvel/run_code.h DESTINATION ${KORVEL_INSTALL_INCLUDE_DIR}/korvel COMPONENT kit)
+install(FILES ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
+              cmake/KorvelOnefileFunctions.cmake
+        DESTINATION ${KORVEL_INSTALL_PACKAGE_DIR} COMPONENT kit)

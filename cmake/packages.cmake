@@ -1,0 +1,19 @@
+# cpack (cmake --build --preset windows --target package): the Linux kit as a .tar.gz and a
+# .deb, the Windows kit (everything but the Linux packer) as a .zip, in build/.../packages.
+set(CPACK_PACKAGE_NAME korvel-onefile)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Korvel")
+set(CPACK_PACKAGE_CONTACT "Korvel onefile developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Packs a Windows x86-64 application into one self-unpacking executable")
+set(CPACK_PACKAGE_DESCRIPTION
+    "korvel-pack for Linux and for Windows, the Korvel onefile launcher templates, the run_code header and the CMake package with korvel_add_onefile.")
+set(CPACK_GENERATOR TGZ DEB ZIP)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# korvel-pack's libraries (libzstd, the C++ runtime), as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A source package holds the sources only: no build trees, no unpacked third-party sources.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/\\.deps/" "__pycache__")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_generators.cmake)
+include(CPack)

@@ -1,0 +1,53 @@
+/* korvel/run_code.h: the entry point that a Korvel onefile executable calls in its main library.
+ * Include it in the main library's source and define run_code there; the declaration below gives
+ * the definition its C name, its export and its calling convention, with mingw-w64 and MSVC,
+ * from C and from C++. */
+#ifndef KORVEL_RUN_CODE_H
+#define KORVEL_RUN_CODE_H
+
+#include <wchar.h>
+
+#if !defined(_WIN32)
+#error "a Korvel onefile main library is a Windows DLL: build it with mingw-w64 or MSVC for Windows"
+#elif !defined(_WIN64)
+#error "a Korvel onefile launcher is a 64-bit (x86-64) program and loads 64-bit main libraries only"
+#endif
+
+/* Exported under the plain name "run_code", which the launcher looks up. On x86-64 there is one
+ * calling convention; __cdecl is named so that a 32-bit-minded compiler option cannot change it. */
+#define KORVEL_RUN_CODE_EXPORT __declspec(dllexport)
+#define KORVEL_RUN_CODE_CALL __cdecl
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Runs the application. The launcher has unpacked every file of the application into a fresh
+ * folder of this run, loaded this library from there and calls run_code once, on its main
+ * thread, in a child process started from the same executable.
+ *
+ *   argc          number of elements of argv, at least 1.
+ *   argv          the arguments, wide (UTF-16) strings, followed by a null pointer. argv[0] is
+ *                 the full path of the executable; argv[1] to argv[argc - 1] are the arguments
+ *                 of the executable's command line, as the C runtime splits them.
+ *   library_path  the full path of this library in the unpacked folder. The application's
+ *                 other files are below the same folder, laid out as they were packed; the
+ *                 DLLs that this library imports are found there and in the system folder.
+ *                 The folder is removed when the executable ends: keep nothing in it.
+ *
+ * The environment also holds:
+ *   KORVEL_ONEFILE_DIRECTORY  the folder that holds the executable (for files kept beside it);
+ *   KORVEL_ORIGINAL_ARGV0     the program as the user invoked it (argv[0] of the executable's
+ *                             own command line, which may be a relative path or a bare name).
+ *
+ * Returns the exit code of the executable: the value is passed through unchanged as a 32-bit
+ * code (-1 becomes 4294967295, 0xFFFFFFFF). The launcher itself ends with 2 after a failure
+ * message of its own ("Error, ..."), so an application that wants its codes told apart from
+ * the launcher's avoids 2. */
+KORVEL_RUN_CODE_EXPORT int KORVEL_RUN_CODE_CALL run_code(int argc, wchar_t** argv, const wchar_t* library_path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVEL_RUN_CODE_H */

@@ -1,0 +1,116 @@
+// Every failure message, its channel and its exit code, and the abnormal termination.
+#include "base/failure.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/process_state.h"
+#include "base/target_removal.h"
+
+namespace {
+
+constexpr int kFailureExitCode = 2;
+constexpr unsigned long kStatusFatalAppExit = 0x40000015UL;
+constexpr unsigned int kFastFailFatalAppExit = 7;  // FAST_FAIL_FATAL_APP_EXIT
+constexpr DWORD kProcessorFeatureFastFail = 23;   // PF_FASTFAIL_AVAILABLE
+constexpr DWORD kLanguageEnglishUnitedStates = 1033;
+
+constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
+constexpr char kFindAttachedDataHeader[] = "Error, couldn't find attached data header.";
+constexpr char kUnsafeEntryName[] = "Error, attached data names an unsafe path.";
+constexpr char kAllocateMemory[] = "Error, couldn't allocate memory.";
+constexpr char kUnpackFile[] = "Error, couldn't unpack file to target path.";
+constexpr char kLaunchChild[] = "Error, couldn't launch child";
+constexpr char kLoadMainLibrary[] = "Error, load DLL.";
+constexpr char kFindEntryPoint[] = "Error, DLL entry point not found.";
+constexpr char kRegisterControlHandler[] = "Error, failed to register signal handler.";
+constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
+constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
+constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
+constexpr char kNoSystemText[] = "no system text for this code";
+
+// Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
+// line stays one line whatever the console's code page is.
+std::string printable_path(const wchar_t* text) {
+  std::string out;
+  for (; *text; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+  return out;
+}
+
+// A parent that fails after it began to fill the target directory removes the directory
+// before it ends: otherwise every failed run would leave up to the whole payload behind,
+// and one that failed on a full disk would leave the disk full for every later run.
+[[noreturn]] void exit_after_failure() {
+  if (g_remove_target_on_failure.load()) {
+    fflush(stdout);  // the line is out before the deletion retries can take their time
+    fflush(stderr);
+    discard_target_directory();
+  }
+  exit(kFailureExitCode);
+}
+
+}  // namespace
+
+void terminate_abnormally() {
+  if (IsProcessorFeaturePresent(kProcessorFeatureFastFail)) {
+    __asm__ volatile("int $0x29" : : "c"(kFastFailFatalAppExit) : "memory");
+  }
+  // Without fail-fast: report the fault the way the runtime's abort does, then leave
+  // without flushing or exit processing.
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = kStatusFatalAppExit;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  SetUnhandledExceptionFilter(nullptr);
+  UnhandledExceptionFilter(&pointers);
+  _exit(3);
+}
+
+void fail_with_message(const char* message) {
+  puts(message);
+  exit_after_failure();
+}
+
+void report_system_error(const char* message, uint32_t code) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+      /*lpSource=*/nullptr, code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text),
+      /*nSize=*/0, /*Arguments=*/nullptr);
+  if (length == 0 || text == nullptr) {
+    text = const_cast<char*>(kNoSystemText);
+  } else {
+    for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
+  }
+  fprintf(stderr, kSystemErrorFormat, message, static_cast<long>(static_cast<int32_t>(code)), text);
+}
+
+void fail_with_system_error(const char* message, uint32_t code) {
+  report_system_error(message, code);
+  exit_after_failure();
+}
+
+void fail_open_for_writing(const wchar_t* entry_path) {
+  fprintf(stderr, kOpenForWritingFormat, printable_path(entry_path).c_str());
+  exit_after_failure();
+}
+
+void fail_spec_expansion(const wchar_t* spec) {
+  fprintf(stderr, kSpecExpansionFormat, printable_path(spec).c_str());
+  terminate_abnormally();
+}
+
+void fail_decode_attached_data() { fail_with_message(kDecodeAttachedData); }
+void fail_find_attached_data_header() { fail_with_message(kFindAttachedDataHeader); }
+void fail_unsafe_entry_name() { fail_with_message(kUnsafeEntryName); }
+void fail_allocate_memory() { fail_with_message(kAllocateMemory); }
+void fail_unpack_file() { fail_with_system_error(kUnpackFile, GetLastError()); }
+void fail_launch_child(uint32_t code) { fail_with_system_error(kLaunchChild, code); }
+void fail_load_main_library(uint32_t code) { fail_with_system_error(kLoadMainLibrary, code); }
+void fail_find_entry_point() { fail_with_message(kFindEntryPoint); }
+void fail_register_control_handler() { fail_with_message(kRegisterControlHandler); }

@@ -1,0 +1,10 @@
+// Definitions of the process-wide run state.
+#include "base/process_state.h"
+
+int g_argument_count = 0;
+wchar_t** g_argument_vector = nullptr;
+wchar_t g_target_directory[kPathCapacity] = {};
+std::atomic<bool> g_unpacking_started{false};
+std::atomic<bool> g_remove_target_on_failure{false};
+HANDLE g_open_entry_file = INVALID_HANDLE_VALUE;
+std::atomic<bool> g_interrupted{false};

@@ -1,0 +1,88 @@
+// The main sequence: role, per-run environment, target directory, handler, attached
+// data, entries, and then either the main library (child) or the child run (parent).
+#include "run/main_sequence.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "base/bounded_text.h"
+#include "base/build_settings.h"
+#include "base/environment.h"
+#include "base/failure.h"
+#include "base/process_state.h"
+#include "child/child_launch.h"
+#include "child/cleanup.h"
+#include "paths/executable_path.h"
+#include "paths/spec_expansion.h"
+#include "payload/attached_data.h"
+#include "payload/entry_loop.h"
+#include "payload/stream_reader.h"
+#include "run/main_library.h"
+#include "run/role.h"
+
+namespace {
+
+wchar_t g_own_directory[kExecutablePathCapacity];
+
+void prepare_parent_environment() {
+  unset_environment_value(kStartVariable);
+  unset_environment_value(kTimeMicrosecondsVariable);
+  unset_environment_value(kRandomVariable);
+  char digits[128];
+  snprintf(digits, sizeof digits, "%ld", static_cast<long>(GetCurrentProcessId()));
+  wchar_t wide[128];
+  widen_bytes(wide, digits, 128);
+  set_environment_value(kParentVariable, wide);
+}
+
+void export_child_environment() {
+  copy_bounded(g_own_directory, get_executable_path(false), kExecutablePathCapacity);
+  if (wchar_t* last_backslash = wcsrchr(g_own_directory, L'\\')) *last_backslash = L'\0';
+  set_environment_value(kDirectoryVariable, g_own_directory);
+  set_environment_value(kOriginalArgv0Variable, g_argument_vector[0]);
+}
+
+}  // namespace
+
+void normalize_target_directory() {
+  wchar_t absolute[kPathCapacity];
+  DWORD length = GetFullPathNameW(g_target_directory, kPathCapacity, absolute, /*lpFilePart=*/nullptr);
+  if (length == 0 || length >= kPathCapacity) terminate_abnormally();
+  copy_bounded(g_target_directory, absolute, kPathCapacity);
+}
+
+int run_launcher(int argument_count, wchar_t** argument_vector) {
+  g_argument_count = argument_count;
+  g_argument_vector = argument_vector;
+  SetDllDirectoryW(L"");  // the current directory takes no part in library searches
+
+  const Role role = decide_role();
+  if (role == Role::parent) prepare_parent_environment();
+
+  bool expanded = expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity);
+  normalize_target_directory();
+  if (!expanded) fail_spec_expansion(korvel_directory_spec);
+
+  if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {
+    fail_register_control_handler();
+  }
+  check_attached_data_header(korvel_attached_data, korvel_attached_data_length);
+  open_stream_reader(korvel_attached_data + kAttachedDataHeaderLength,
+                     static_cast<size_t>(korvel_attached_data_length - kAttachedDataHeaderLength));
+  g_unpacking_started.store(true);
+  if (role == Role::parent) g_remove_target_on_failure.store(true);
+
+  if (role == Role::child) {
+    // A stream without entries has no main library; the child must not act as a parent.
+    if (!run_entry_loop(/*stop_at_main_library=*/true)) fail_load_main_library(ERROR_MOD_NOT_FOUND);
+    // The child reads nothing more of the stream: its decoder and window (up to 128 MiB)
+    // would otherwise stay committed for as long as the application runs.
+    close_stream_reader();
+    return host_main_library();
+  }
+  run_entry_loop(/*stop_at_main_library=*/false);
+  export_child_environment();
+  return static_cast<int>(launch_child());
+}

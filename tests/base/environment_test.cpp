@@ -1,0 +1,88 @@
+// Environment operations: what counts as no value, and the 39-character name limit.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "abnormal_termination.h"
+#include "base/environment.h"
+#include "probe.h"
+#include "scoped_state.h"
+
+namespace {
+
+constexpr char kName[] = "KORVEL_TEST_VALUE";
+constexpr char kName39[] = "KORVEL_TEST_NAME_OF_THIRTY_NINE_CHARS_X";
+constexpr char kName40[] = "KORVEL_TEST_NAME_OF_FORTY_CHARACTERS_XYZ";
+static_assert(sizeof kName39 == 40 && sizeof kName40 == 41);
+
+std::wstring value_of(const char* name) {
+  const wchar_t* value = get_environment_value(name);
+  return value ? value : L"<none>";
+}
+
+TEST(Environment, UnsetAndEmptyGiveNone) {
+  {
+    ScopedVariable variable(L"KORVEL_TEST_VALUE", std::nullopt);
+    EXPECT_EQ(get_environment_value(kName), nullptr);
+  }
+  ScopedVariable variable(L"KORVEL_TEST_VALUE", L"");
+  ASSERT_EQ(read_variable(L"KORVEL_TEST_VALUE"), L"");
+  EXPECT_EQ(get_environment_value(kName), nullptr);
+}
+
+TEST(Environment, ValuesComeBackWholeAsFreshCopies) {
+  for (size_t length : {1u, 32000u}) {
+    std::wstring value(length, L'v');
+    value[0] = L'\u00e9';
+    ScopedVariable variable(L"KORVEL_TEST_VALUE", value);
+    wchar_t* first = get_environment_value(kName);
+    wchar_t* second = get_environment_value(kName);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::wstring(first), value);
+    EXPECT_NE(first, second);  // the caller owns each copy
+  }
+}
+
+TEST(Environment, ValueTooLongForItsBufferGivesNone) {
+  ScopedVariable variable(L"KORVEL_TEST_VALUE", std::wstring(40000, L'v'));
+  static wchar_t buffer[32768];
+  // Wine keeps at most 32766 characters of a value, so there the case cannot arise.
+  if (GetEnvironmentVariableW(L"KORVEL_TEST_VALUE", buffer, 32768) < 32768) {
+    GTEST_SKIP() << "this system does not report values of 32768 characters or more";
+  }
+  EXPECT_EQ(get_environment_value(kName), nullptr);
+}
+
+TEST(Environment, SetAndUnsetChangeTheProcessEnvironment) {
+  ScopedVariable variable(L"KORVEL_TEST_VALUE", std::nullopt);
+  EXPECT_TRUE(set_environment_value(kName, L"one two"));
+  EXPECT_EQ(read_variable(L"KORVEL_TEST_VALUE"), L"one two");
+  unset_environment_value(kName);
+  EXPECT_EQ(read_variable(L"KORVEL_TEST_VALUE"), std::nullopt);
+}
+
+TEST(Environment, NameOfThirtyNineCharactersFits) {
+  ScopedVariable variable(widen(kName39), std::nullopt);
+  EXPECT_TRUE(set_environment_value(kName39, L"39"));
+  EXPECT_EQ(value_of(kName39), L"39");
+  unset_environment_value(kName39);
+  EXPECT_EQ(value_of(kName39), L"<none>");
+}
+
+// Argument: "get", "set" or "unset", used with a 40-character name.
+KORVEL_PROBE(environment_long_name) {
+  if (arguments.at(0) == L"get") get_environment_value(kName40);
+  if (arguments.at(0) == L"set") set_environment_value(kName40, L"x");
+  if (arguments.at(0) == L"unset") unset_environment_value(kName40);
+  return 0;
+}
+
+TEST(Environment, NameOfFortyCharactersEndsTheProcess) {
+  for (const wchar_t* operation : {L"get", L"set", L"unset"}) {
+    SCOPED_TRACE(narrow(operation));
+    expect_silent_abnormal_termination(run_probe("environment_long_name", {operation}));
+  }
+}
+
+}  // namespace

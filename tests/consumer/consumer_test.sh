@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A user's project against a fresh install of the kit: cmake --install into a new prefix, which
+# is then moved (the kit must not depend on where it was installed), the consumer project
+# configured with the mingw toolchain file and built with korvel_add_onefile, the executable
+# run under wine; then rebuilds: nothing changed packs nothing, a touched, changed, added or
+# removed data file packs again.
+# Usage: consumer_test.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1 work=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+mv "$work/installed" "$work/kit"
+cp -r "$root/tests/consumer/project" "$work/project"
+cmake -S "$work/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
+  >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
+cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
+exe="$work/build/consumer.exe"
+
+expected_output() {
+  printf '%s\n' "hello from greeting.dll" "greeting.dll beside the main library: yes" \
+    "message: ${1:-the data folder travelled too}" "nested: so did its subfolder" "notes: a file given with FILES" \
+    "argument 1: one" "argument 2: two words"
+}
+check_run() {
+  local status=0 output
+  output=$("$root/scripts/wine-run.sh" "$exe" one "two words" | tr -d '\r') || status=$?
+  [ "$status" -eq 42 ] || fail "consumer.exe exited with $status, not 42: $output"
+  [ "$output" = "$(expected_output "$@")" ] || fail "unexpected output: $output"
+}
+check_run
+
+# The options reached korvel-pack; the entries are the staged folder.
+"$work/kit/bin/korvel-pack" --list "$exe" >"$work/list.txt"
+grep -q '2\.5\.0' "$work/list.txt" || fail "no version 2.5.0 in: $(cat "$work/list.txt")"
+for entry in consumer_main.dll greeting.dll notes.txt 'data\\message.txt' 'data\\nested\\deeper.txt'; do
+  grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
+done
+
+# Packed again or not: the executable is replaced (a new file) only when korvel-pack ran.
+stamp() { stat -c '%i %Y.%y' "$exe"; }
+rebuild() { cmake --build "$work/build" >"$work/rebuild.log" 2>&1 || fail "rebuild: $(cat "$work/rebuild.log")"; }
+before=$(stamp)
+rebuild
+[ "$(stamp)" = "$before" ] || fail "a build with nothing changed packed again: $(cat "$work/rebuild.log")"
+touch "$work/project/app/data/message.txt"
+rebuild
+[ "$(stamp)" != "$before" ] || fail "touching a data file did not pack again"
+before=$(stamp)
+printf 'changed\n' >"$work/project/app/data/message.txt"
+printf 'new\n' >"$work/project/app/data/added.txt"
+rebuild
+[ "$(stamp)" != "$before" ] || fail "a changed and an added data file did not pack again"
+"$work/kit/bin/korvel-pack" --list "$exe" | grep -q 'data\\added.txt' || fail "the added file is not packed"
+check_run changed
+before=$(stamp)
+rm "$work/project/app/data/added.txt"
+rebuild
+[ "$(stamp)" != "$before" ] || fail "removing a data file did not pack again"
+! "$work/kit/bin/korvel-pack" --list "$exe" | grep -q 'added.txt' || fail "the removed file is still packed"
+echo "consumer built against a moved install, ran under wine, packed again only when its inputs changed"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# korvel_add_onefile refuses wrong options at configure time with a CMake error that names the
+# function. Each case configures a tiny project (no compiler: the main library is an imported
+# DLL) against the build's kit, which has the installed layout.
+# Usage: wrong_options.sh KIT_DIR WORK_DIR
+set -euo pipefail
+kit=$1 work=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/project/app"
+cd "$work/project"
+printf 'MZ' >main.dll
+printf 'data\n' >app/data.txt
+
+# configure ARGUMENTS [TOOLCHAIN]: writes the project around one korvel_add_onefile call and
+# configures it; prints cmake's output, returns its status.
+configure() {
+  cat >CMakeLists.txt <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(wrong_options LANGUAGES NONE)
+find_package(KorvelOnefile REQUIRED)
+add_library(main_dll SHARED IMPORTED)
+set_target_properties(main_dll PROPERTIES IMPORTED_LOCATION \${CMAKE_CURRENT_SOURCE_DIR}/main.dll
+                                          IMPORTED_IMPLIB \${CMAKE_CURRENT_SOURCE_DIR}/main.dll)
+add_custom_target(not_a_library)
+korvel_add_onefile(app $1)
+CMAKE
+  rm -rf build
+  cmake -S . -B build -G Ninja -DCMAKE_PREFIX_PATH="$kit" ${2:+-DCMAKE_TOOLCHAIN_FILE="$2"} 2>&1
+}
+
+# A correct call configures: the cases below fail for their option, not for the harness.
+output=$(configure "MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3" "$toolchain") || fail "a correct call failed: $output"
+
+cases=(
+  "MAIN_LIBRARY main_dll LEVELS 3|unknown option 'LEVELS'"
+  "MAIN_LIBRARY main_dll LEVEL|option LEVEL needs a value"
+  "MAIN_LIBRARY main_dll CONSOLE DIRECTORY app CONSOLE|option CONSOLE is given twice"
+  "DIRECTORY app|MAIN_LIBRARY <dll-target> is required"
+  "MAIN_LIBRARY missing|MAIN_LIBRARY 'missing' is not a target"
+  "MAIN_LIBRARY not_a_library|MAIN_LIBRARY 'not_a_library' is a UTILITY, not a DLL"
+  "MAIN_LIBRARY main_dll LEVEL 23|LEVEL takes 1 to 22, not 23"
+  "MAIN_LIBRARY main_dll WINDOW_LOG 9|WINDOW_LOG takes 10 to 27, not 9"
+  "MAIN_LIBRARY main_dll LEVEL fast|LEVEL takes a whole number, not 'fast'"
+  "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
+  "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
+  "MAIN_LIBRARY main_dll ICON gone.ico|ICON '$work/project/gone.ico' does not exist"
+)
+for case in "${cases[@]}"; do
+  arguments=${case%%|*} expected="korvel_add_onefile(app): ${case#*|}"
+  status=0
+  output=$(configure "$arguments" "$toolchain") || status=$?
+  [ "$status" -ne 0 ] || fail "korvel_add_onefile($arguments) configured"
+  # cmake wraps long error lines: compare with the line breaks and indentation taken out.
+  grep -qF "$expected" <<<"$(tr -s ' \n' ' ' <<<"$output")" || fail "korvel_add_onefile($arguments): no '$expected' in: $output"
+done
+
+# Without the toolchain file the DLL would be a Linux library.
+status=0
+output=$(configure "MAIN_LIBRARY main_dll") || status=$?
+[ "$status" -ne 0 ] && grep -qF "korvel_add_onefile(app): the main library must be built for Windows x86-64" <<<"$(tr -s ' \n' ' ' <<<"$output")" \
+  || fail "a build for Linux was not refused: $output"
+echo "$(( ${#cases[@]} + 1 )) wrong calls refused, each naming korvel_add_onefile"

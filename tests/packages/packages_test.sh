@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# cpack's three archives: their contents, the .deb's packer packing the example (the same
+# bytes as the build's own korvel-example.exe, and it runs), and the Windows kit's
+# korvel-pack.exe under wine finding its templates in the unpacked .zip.
+# Usage: packages_test.sh BUILD_DIR EXAMPLE_FOLDER EXAMPLE_EXE WORK_DIR
+set -euo pipefail
+build=$1 example=$2 example_exe=$3 work=$4
+root=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+tgz="$work/korvel-onefile-$version-linux-x86_64.tar.gz"
+zip="$work/korvel-onefile-$version-windows-x86_64.zip"
+deb="$work/korvel-onefile_${version}_amd64.deb"
+
+kit_files="include/korvel/run_code.h
+lib/cmake/KorvelOnefile/KorvelOnefileConfig.cmake
+lib/cmake/KorvelOnefile/KorvelOnefileConfigVersion.cmake
+lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
+share/korvel-onefile/korvel-pack.exe
+share/korvel-onefile/templates/launcher-console.exe
+share/korvel-onefile/templates/launcher-gui.exe"
+linux_files=$(printf 'bin/korvel-pack\n%s\n' "$kit_files")
+# files_of LISTING PREFIX: the files of an archive listing, below PREFIX, sorted.
+files_of() { grep -v '/$' | sed "s|^$1||" | LC_ALL=C sort; }
+listed=$(cmake -E tar tf "$tgz" | files_of "korvel-onefile-$version-linux-x86_64/")
+[ "$listed" = "$linux_files" ] || fail "the .tar.gz holds: $listed"
+listed=$(cmake -E tar tf "$zip" | files_of "korvel-onefile-$version-windows-x86_64/")
+[ "$listed" = "$kit_files" ] || fail "the .zip holds: $listed"
+listed=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | files_of ./usr/)
+[ "$listed" = "$linux_files" ] || fail "the .deb holds: $listed"
+dpkg-deb --field "$deb" Depends | grep -q libzstd1 || fail "the .deb does not depend on libzstd1"
+
+# The .deb installed by dpkg into a clean root (its libraries are this machine's, hence
+# --force-depends; without root rights, unpacked as dpkg would); its korvel-pack finds the
+# templates in /usr/share below that root and packs the example into the build's own bytes.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+  touch "$work/root/var/lib/dpkg/status"
+  dpkg --root="$work/root" --force-depends --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 \
+    || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  dpkg --root="$work/root" -L korvel-onefile | grep -qx /usr/bin/korvel-pack || fail "dpkg does not list /usr/bin/korvel-pack"
+else
+  dpkg-deb -x "$deb" "$work/root"
+fi
+mkdir -p "$work/deb-packed"
+"$work/root/usr/bin/korvel-pack" --input "$example" --main example.dll --console \
+  --output "$work/deb-packed/$(basename "$example_exe")"
+cmp "$work/deb-packed/$(basename "$example_exe")" "$example_exe" || fail "the .deb's packer made other bytes than the build's"
+status=0
+output=$("$root/scripts/wine-run.sh" "$work/deb-packed/$(basename "$example_exe")" one | tr -d '\r') || status=$?
+[ "$status" -eq 1 ] || fail "the example packed from the .deb exited with $status, not 1: $output"
+grep -q "Hello from a file that travelled inside the executable." <<<"$output" || fail "no greeting: $output"
+
+# The Windows kit: korvel-pack.exe takes the templates beside it in share/korvel-onefile.
+cmake -E chdir "$work" cmake -E tar xf "$zip"
+windows_kit="$work/korvel-onefile-$version-windows-x86_64"
+mkdir -p "$work/zip-packed"
+"$root/scripts/wine-run.sh" "$windows_kit/share/korvel-onefile/korvel-pack.exe" --input "$example" \
+  --main example.dll --console --output "$work/zip-packed/$(basename "$example_exe")" || fail "korvel-pack.exe from the .zip failed"
+cmp "$work/zip-packed/$(basename "$example_exe")" "$example_exe" || fail "the .zip's packer made other bytes than the build's"
+echo "three archives with the kit's files; the .deb's and the .zip's packers both packed the example"
