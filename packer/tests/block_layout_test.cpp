@@ -188,20 +188,9 @@ TEST(BlockLayout, SameFolderGivesSameBytes) {
 
 namespace {
 
-// Incompressible bytes.
-std::string noise(size_t size) {
-  std::string bytes(size, '\0');
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (char& byte : bytes) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
-}
-
 TEST(BlockLayout, BlockBeyondItsLimitStopsAsSoonAsTheOutputShowsIt) {
   TestFolder input, output;
-  input.write("main.dll", noise(24 * kMiB));
+  input.write("main.dll", incompressible_bytes(24 * kMiB));
   const std::vector<SourceFile> files = collect_source_files(input.path(), "main.dll");
   OutputFile file(output.path("block.bin"));
   try {

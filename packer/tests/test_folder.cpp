@@ -54,6 +54,16 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
+std::string incompressible_bytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (char& byte : bytes) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
 bool file_exists(const std::string& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path, ignored));

@@ -26,6 +26,8 @@ class TestFolder {
 };
 
 std::string read_file(const std::string& path);
+// Deterministic bytes that do not compress, so that compressing them takes real work.
+std::string incompressible_bytes(size_t size);
 bool file_exists(const std::string& path);
 
 // Parses `arguments` like the tool does; tests pack through the same option defaults.

@@ -121,24 +121,13 @@ std::vector<std::string> listing(const std::string& folder) {
   return names;
 }
 
-// Bytes that do not compress, so that level 19 on one thread takes a while.
-std::string noise(size_t size) {
-  std::string bytes(size, '\0');
-  uint64_t state = 88172645463325252ull;
-  for (char& byte : bytes) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
-}
-
 // Interrupted while it compresses, korvel-pack removes its temporary output before it dies of
 // the signal, and an existing output stays as it was.
 TEST(Tool, InterruptRemovesTheTemporaryOutput) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     TestFolder work, capture;
     work.write("app/main.dll", "MZ");
-    work.write("app/noise.bin", noise(size_t{48} << 20));
+    work.write("app/noise.bin", incompressible_bytes(size_t{48} << 20));
     work.write("out/app.block", "previous");
     const pid_t pid = start_tool({"--input", work.path("app"), "--main", "main.dll", "--block-output",
                                   work.path("out/app.block"), "--level", "19", "--threads", "1"},
