@@ -12,7 +12,7 @@ scripts/bootstrap.sh
 cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" --target korvel_kit korvel_host_tools >/dev/null
 cmake -S bench -B "$build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_ZSTD_SOURCE_DIR="$root/.deps/zstd" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKORVEL_ZSTD_SOURCE_DIR="$root/.deps/zstd" -DKORVEL_KIT_DIR="$build/kit" >/dev/null
 cmake --build "$build/tools" >/dev/null
 
 # A wine prefix of the bench's own, copied from the project's, with its own persistent
