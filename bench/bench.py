@@ -246,8 +246,9 @@ def checksum_cost(layout, frame, rounds):
 class Settings:
     """Run counts and payload sizes: the full bench, or a short check of the harness."""
 
-    def __init__(self, quick, cores):
+    def __init__(self, quick, fifty_thousand, cores):
         self.quick = quick
+        self.scaling_payloads = scaling.PAYLOADS + ((scaling.FIFTY_THOUSAND,) if fifty_thousand else ())
         if quick:
             self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 1, 3, 2, 1
             self.levels, self.thread_counts, self.default_repeats = [3, 19], [cores], 1
@@ -272,17 +273,21 @@ def make_applications(layout, settings):
         "large": reference_app.make_large_application(os.path.join(layout.apps, "large"), main_library, reference,
                                                       settings.large_bytes),
     }
+    if scaling.FIFTY_THOUSAND in settings.scaling_payloads:
+        apps[scaling.FIFTY_THOUSAND] = reference_app.make_many_small_files_application(
+            os.path.join(layout.apps, scaling.FIFTY_THOUSAND), main_library, apps["large"],
+            5 * settings.small_count, settings.small_share)
     for name, application in apps.items():
         log(f"  {name.replace('_', '-') + ':':<12}{application.describe()}; "
             f"payload stream {reference_app.payload_stream_size(application):,} bytes")
     return apps
 
 
-def start_nsis_builds(layout, apps, exes, pool):
+def start_nsis_builds(layout, apps, exes, pool, payloads):
     """The NSIS peers of every payload, built side by side in the background: makensis
     compresses on one or two threads, and solid LZMA takes minutes for the large payload."""
     futures = {}
-    for payload in ("large", "many_small", "reference"):
+    for payload in sorted(payloads, key=lambda name: -apps[name].total_bytes):
         for variant in nsis_portable.COMPRESSORS:
             name = f"nsis_{variant}" if payload == "reference" else f"nsis_{variant}_{payload}"
             exes[f"nsis_{variant}_{payload}"] = exes[name] = os.path.join(layout.out, f"{name}.exe")
@@ -302,10 +307,12 @@ def main():
     parser.add_argument("--build", required=True, help="the bench build folder")
     parser.add_argument("--quick", action="store_true", help="few runs, smaller payloads: checks the harness, "
                                                              "not the figures")
+    parser.add_argument("--fifty-thousand", action="store_true",
+                        help="also 50,000 small files cut from the large application (about 10 minutes more)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
-    settings = Settings(options.quick, cores)
+    settings = Settings(options.quick, options.fifty_thousand, cores)
 
     started = time.perf_counter()
     load_at_start = os.getloadavg()
@@ -320,8 +327,9 @@ def main():
     reference = apps["reference"]
 
     exes = {f"launcher_{name}": os.path.join(layout.out, f"launcher_{name}.exe") for name in apps}
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=len(nsis_portable.COMPRESSORS) * 3)
-    nsis_builds = start_nsis_builds(layout, apps, exes, pool)
+    pool = concurrent.futures.ThreadPoolExecutor(
+        max_workers=len(nsis_portable.COMPRESSORS) * len(settings.scaling_payloads))
+    nsis_builds = start_nsis_builds(layout, apps, exes, pool, settings.scaling_payloads)
     log("  NSIS portable executables of every payload: building in the background")
 
     log("Packing (default level, all cores)")
@@ -345,7 +353,7 @@ def main():
     check_zstd_output(layout, frame, zstd_output, blocks["reference"]["stream_bytes"])
     for name in apps:
         check_launcher_run(layout, exes[f"launcher_{name}"])
-    for name in ("reference", "many_small", "large"):
+    for name in settings.scaling_payloads:
         check_serial_floor(layout, frames[name], floor_output, apps[name])
         check_plain_files(layout, frames[name], os.path.join(layout.wine_temp, "korvel_bench_plain_files"), apps[name])
     log("  serial_floor writes each application's files byte for byte; plain_files writes and deletes them all")
@@ -398,9 +406,9 @@ def main():
     log(f"  verifying the reference frame's checksum: {checksum['verified_ms'] - checksum['ignored_ms']:+.1f} ms "
         f"({checksum['verified_ms']:.1f} ms decoding with it, {checksum['ignored_ms']:.1f} ms without)")
 
-    log(f"How cost grows: {settings.scaling_rounds} interleaved rounds over {', '.join(scaling.PAYLOADS)}")
+    log(f"How cost grows: {settings.scaling_rounds} interleaved rounds over {', '.join(settings.scaling_payloads)}")
     scaled_whole, scaled_phases, plain, failed_scaling = scaling.run_rounds(
-        layout, scaling.PAYLOADS, exes, frames, windows_path, settings.scaling_rounds, log, clear)
+        layout, settings.scaling_payloads, exes, frames, windows_path, settings.scaling_rounds, log, clear)
 
     raw = {"cores": cores, "default_level": level, "quick": settings.quick,
            "applications": {name: application.describe() for name, application in apps.items()},
@@ -413,7 +421,7 @@ def main():
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
            "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "launcher_exe_bytes": {k: os.path.getsize(exes[f"launcher_{k}"]) for k in apps},
-           "scaling": {"payloads": list(scaling.PAYLOADS), "rounds": settings.scaling_rounds,
+           "scaling": {"payloads": list(settings.scaling_payloads), "rounds": settings.scaling_rounds,
                        "whole_runs": {k: v.times for k, v in scaled_whole.items()},
                        "failed_runs": {k: v.failed_runs for k, v in scaled_whole.items()},
                        "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},

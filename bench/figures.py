@@ -188,20 +188,25 @@ def _scaling(add, raw):
     table = scaling_figures(raw)
     scaled = raw["scaling"]
     rounds = scaled["rounds"]
-    labels = {"reference": "reference", "many_small": "many small files", "large": "large"}
+    labels = {"near_empty": "near-empty", "reference": "reference", "many_small": "many small files",
+              "large": "large", "many_small_50k": "50,000 small files"}
     add(f"How cost grows ({rounds} interleaved round{'s' if rounds != 1 else ''}; medians in ms; unpack and exit")
     add("  as above, less the near-empty application's; plain calls: create, write and delete the files)")
     add(f"  {'':<18}{'files':>7}{'MB':>7}" + "".join(f"{heading:>12}" for _, heading in SCALING_COLUMNS))
     for payload, row in table.items():
-        add(f"  {labels[payload]:<18}{row['files']:>7,}{row['mb']:>7.1f}"
+        add(f"  {labels[payload]:<18}{row['files']:>7,}{row['mb']:>7.2f}"
             + "".join(f"{row[key]:>12.1f}" for key, _ in SCALING_COLUMNS))
     slopes = {}
     add("  Per 1,000 files: many small files minus reference (the same bytes in more files)")
     add(f"  {'':<32}" + "".join(f"{heading:>12}" for _, heading in SCALING_COLUMNS))
     per_file = {key: _slope(table, key, "reference", "many_small", 1000) for key, _ in SCALING_COLUMNS}
     add(f"  {'ms per 1,000 files':<32}" + "".join(f"{per_file[key]:>12.1f}" for key, _ in SCALING_COLUMNS))
-    per_mb = {key: _slope(table, key, "reference", "large", 100) for key, _ in SCALING_COLUMNS}
-    add("  Per 100 MB: large minus reference")
+    if "many_small_50k" in table:
+        add("  Per 1,000 files: 50,000 small files minus large (the same bytes in more files)")
+        per_file_50k = {key: _slope(table, key, "large", "many_small_50k", 1000) for key, _ in SCALING_COLUMNS}
+        add(f"  {'ms per 1,000 files':<32}" + "".join(f"{per_file_50k[key]:>12.1f}" for key, _ in SCALING_COLUMNS))
+    per_mb = {key: _slope(table, key, "near_empty", "large", 100) for key, _ in SCALING_COLUMNS}
+    add("  Per 100 MB: large minus near-empty")
     add(f"  {'ms per 100 MB':<32}" + "".join(f"{per_mb[key]:>12.1f}" for key, _ in SCALING_COLUMNS))
     plain_rows = table["many_small"]
     add(f"  (plain calls on many small files: writing {plain_rows['plain_write']:.1f} ms, "

@@ -12,10 +12,13 @@ import subprocess
 
 import timing
 
-# The payloads in the order the summary lists them; the first is the base of both slopes.
-PAYLOADS = ("reference", "many_small", "large")
-LABELS = {"reference": "reference", "many_small": "many small files", "large": "large",
-          "many_small_50k": "many small files, 50,000"}
+# The payloads in the order the summary lists them. Cost per file is the slope from the
+# reference to many small files (the same bytes); cost per megabyte the slope from the
+# near-empty application to the large one, whose small figures vary least. 50,000 small files, cut from the large application's bytes, join on request: every
+# contender stays under a minute per run with them, but their rounds alone take longer
+# than the rest of the bench.
+PAYLOADS = ("near_empty", "reference", "many_small", "large")
+FIFTY_THOUSAND = "many_small_50k"
 
 
 def contenders(layout, payloads, exes, frames, windows_path, floor_output, zstd_output):
