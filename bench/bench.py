@@ -308,7 +308,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="few runs, smaller payloads: checks the harness, "
                                                              "not the figures")
     parser.add_argument("--fifty-thousand", action="store_true",
-                        help="also 50,000 small files cut from the large application (about 10 minutes more)")
+                        help="also 50,000 small files cut from the large application (about 12 minutes more)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
