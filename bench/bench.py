@@ -1,12 +1,16 @@
 """Benchmark of the packed launcher against the baselines that do the same work on the
-same machine: zstd's own tool decoding the same frame, one process start, and NSIS
-portable executables carrying the same files. Prints a summary with PASS/MISS per target
-and keeps every raw figure in build/bench/results (hyperfine's JSON exports, raw.json with
-the measured runs, summary.txt).
+same machine: the serial floor (the launcher's decoder and plain file calls on one thread),
+zstd's own tool decoding the same frame, the floor of the two-process design, one process
+start, and NSIS portable executables carrying the same files; then how the cost grows with
+many small files and with a large payload. Prints a summary with PASS/MISS per target and
+keeps every raw figure in build/bench/results (hyperfine's JSON exports, raw.json with the
+measured runs, summary.txt).
 
 Called by bench/run.sh, which builds everything first and keeps a wine server running.
 """
 import argparse
+import concurrent.futures
+import filecmp
 import functools
 import glob
 import json
@@ -20,6 +24,7 @@ import time
 import figures
 import nsis_portable
 import reference_app
+import scaling
 import timing
 
 
@@ -28,8 +33,14 @@ def log(text):
 
 
 def windows_path(path):
-    """The path as wine's Z: drive (the whole Unix tree) shows it."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+    """The path as wine shows it: below the prefix's drive_c on C:, as the launcher sees its
+    %TEMP% (under wine 8 a Z: path, which maps the whole Unix tree, made writing the
+    reference application's files about 5 % slower), anything else on Z:."""
+    path = os.path.abspath(path)
+    drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    if path.startswith(drive_c + os.sep):
+        return "C:" + path[len(drive_c):].replace("/", "\\")
+    return "Z:" + path.replace("/", "\\")
 
 
 class Layout:
@@ -131,15 +142,16 @@ def pack_costs(layout, applications, repeats):
     return costs
 
 
-def pack_sweep(layout, reference, levels, thread_counts, default, default_repeats):
-    """Pack time and executable size for each level and thread count."""
+def pack_sweep(layout, reference, levels, thread_counts, default, default_repeats, cores):
+    """Pack time and executable size for each level and thread count; the default level on
+    all cores, which has a target, is timed `default_repeats` times."""
     rows = []
     sweep_folder = os.path.join(layout.out, "sweep")
     os.makedirs(sweep_folder, exist_ok=True)
     for threads in thread_counts:
         for level in levels:
             output = os.path.join(sweep_folder, f"level{level}_threads{threads}.exe")
-            repeats = default_repeats if (level == default and threads == thread_counts[0]) else 1
+            repeats = default_repeats if (level == default and threads == cores) else 1
             seconds = [pack(layout, reference, level=level, threads=threads, output=output) for _ in range(repeats)]
             rows.append({"level": level, "threads": threads, "seconds": seconds,
                          "exe_bytes": os.path.getsize(output)})
@@ -190,20 +202,64 @@ def check_zstd_output(layout, frame, output, expected_size):
     log(f"  zstd.exe decodes the launcher's frame to the {size:,}-byte payload stream")
 
 
-def whole_run_contenders(layout, exes, frame, zstd_output):
+def whole_run_contenders(layout, exes, frame, zstd_output, floor_output):
     wine = layout.wine
     fast, slow = 3, 2
+    zstd = [wine, layout.tool("zstd.exe"), "-d", "-f", "-q"]
     return [
         timing.Contender("launcher_reference", [wine, exes["launcher_reference"]], runs_per_round=fast),
         timing.Contender("launcher_near_empty", [wine, exes["launcher_near_empty"]], runs_per_round=fast),
-        timing.Contender("zstd_decompress", [wine, layout.tool("zstd.exe"), "-d", "-f", "-q", windows_path(frame),
-                                             "-o", windows_path(zstd_output)],
+        timing.Contender("serial_floor", [wine, layout.tool("serial_floor.exe"), windows_path(frame),
+                                          windows_path(floor_output)],
+                         prepare=f"rm -rf '{floor_output}'", runs_per_round=fast),
+        timing.Contender("zstd_decompress", zstd + [windows_path(frame), "-o", windows_path(zstd_output)],
                          prepare=f"rm -f '{zstd_output}'", runs_per_round=fast),
+        timing.Contender("zstd_decompress_single", zstd + ["--no-asyncio", windows_path(frame),
+                                                           "-o", windows_path(zstd_output)],
+                         prepare=f"rm -f '{zstd_output}'", runs_per_round=fast),
+        timing.Contender("two_process_floor", [wine, layout.tool("two_process_floor.exe")], runs_per_round=fast),
         timing.Contender("trivial_console", [wine, layout.tool("trivial_console.exe")], runs_per_round=fast),
         timing.Contender("trivial_gui", [wine, layout.tool("trivial_gui.exe")], runs_per_round=fast),
         timing.Contender("nsis_lzma_solid", [wine, exes["nsis_lzma_solid"]], runs_per_round=slow),
         timing.Contender("nsis_zlib", [wine, exes["nsis_zlib"]], runs_per_round=slow),
     ]
+
+
+def fixed_cost_contenders(layout, exes):
+    """A small application's start against the floor of the two-process design, in rounds
+    of their own: the ratio of two figures of about 40 ms needs more runs than the main
+    rounds give, taken side by side so that a slow patch of the machine falls on both."""
+    wine = layout.wine
+    return [
+        timing.Contender("launcher_near_empty", [wine, exes["launcher_near_empty"]], runs_per_round=3),
+        timing.Contender("two_process_floor", [wine, layout.tool("two_process_floor.exe")], runs_per_round=3),
+        timing.Contender("trivial_gui", [wine, layout.tool("trivial_gui.exe")], runs_per_round=3),
+    ]
+
+
+def check_serial_floor(layout, frame, output, application):
+    """The serial floor must write exactly the application's files, byte for byte."""
+    shutil.rmtree(output, ignore_errors=True)
+    subprocess.run([layout.wine, layout.tool("serial_floor.exe"), windows_path(frame), windows_path(output)], check=True)
+    for name in application.entries:
+        written = os.path.join(output, *name.split("\\"))
+        if not filecmp.cmp(written, application.path_of(name), shallow=False):
+            raise RuntimeError(f"serial_floor wrote {name} differently from the application")
+    count = sum(len(files) for _, _, files in os.walk(output))
+    shutil.rmtree(output)
+    if count != len(application.entries):
+        raise RuntimeError(f"serial_floor wrote {count} files, the application has {len(application.entries)}")
+
+
+def check_plain_files(layout, frame, output, application):
+    found, complaint = scaling.plain_files_run(layout, frame, output, windows_path, 1)
+    if found is None:
+        raise RuntimeError(f"plain_files failed: {complaint}")
+    if found["files"] != len(application.entries) or found["bytes"] != application.total_bytes:
+        raise RuntimeError(f"plain_files wrote {found['files']} files of {found['bytes']} bytes, the application "
+                           f"has {len(application.entries)} of {application.total_bytes}")
+    if os.path.exists(output):
+        raise RuntimeError("plain_files left its folder behind")
 
 
 def checksum_cost(layout, frame, rounds):
@@ -213,21 +269,81 @@ def checksum_cost(layout, frame, rounds):
     return {key: float(value) for key, value in re.findall(r"(\w+)=([0-9.]+)", output)}
 
 
-# --- main ----------------------------------------------------------------------------
+# --- main ---------------------------------------------------------------------------
+
+class Settings:
+    """Run counts and payload sizes: the full bench, or a short check of the harness."""
+
+    def __init__(self, quick, fifty_thousand, cores):
+        self.quick = quick
+        self.scaling_payloads = scaling.PAYLOADS + ((scaling.FIFTY_THOUSAND,) if fifty_thousand else ())
+        if quick:
+            self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 1, 3, 2, 1
+            self.levels, self.thread_counts, self.default_repeats = [3, 19], [cores], 1
+            self.scaling_rounds, self.small_share, self.large_bytes = 1, 0.1, 60_000_000
+            self.small_count = reference_app.SMALL_FILE_COUNT // 10
+        else:
+            self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 8, 20, 5, 10
+            self.levels, self.thread_counts, self.default_repeats = [3, 9, 15, 19, 22], [cores, 1], 3
+            self.scaling_rounds, self.small_share, self.large_bytes = 3, 1.0, reference_app.LARGE_TOTAL_BYTES
+            self.small_count = reference_app.SMALL_FILE_COUNT
+
+
+def make_applications(layout, settings):
+    main_library = layout.tool(reference_app.MAIN_LIBRARY)
+    reference = reference_app.make_reference_application(os.path.join(layout.apps, "reference"), main_library)
+    apps = {
+        "reference": reference,
+        "near_empty": reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"), main_library),
+        "many_small": reference_app.make_many_small_files_application(
+            os.path.join(layout.apps, "many_small"), main_library, reference, settings.small_count,
+            settings.small_share),
+        "large": reference_app.make_large_application(os.path.join(layout.apps, "large"), main_library, reference,
+                                                      settings.large_bytes),
+    }
+    if scaling.FIFTY_THOUSAND in settings.scaling_payloads:
+        apps[scaling.FIFTY_THOUSAND] = reference_app.make_many_small_files_application(
+            os.path.join(layout.apps, scaling.FIFTY_THOUSAND), main_library, apps["large"],
+            5 * settings.small_count, settings.small_share)
+    for name, application in apps.items():
+        log(f"  {name.replace('_', '-') + ':':<12}{application.describe()}; "
+            f"payload stream {reference_app.payload_stream_size(application):,} bytes")
+    return apps
+
+
+def start_nsis_builds(layout, apps, exes, pool, payloads):
+    """The NSIS peers of every payload, built side by side in the background: makensis
+    compresses on one or two threads, and solid LZMA takes minutes for the large payload."""
+    futures = {}
+    for payload in sorted(payloads, key=lambda name: -apps[name].total_bytes):
+        for variant in nsis_portable.COMPRESSORS:
+            name = f"nsis_{variant}" if payload == "reference" else f"nsis_{variant}_{payload}"
+            exes[f"nsis_{variant}_{payload}"] = exes[name] = os.path.join(layout.out, f"{name}.exe")
+
+            def build(variant=variant, payload=payload, output=exes[name]):
+                begin = time.perf_counter()
+                nsis_portable.build_nsis_portable(variant, apps[payload].folder, layout.tool("trivial_gui.exe"),
+                                                  output, os.path.join(layout.out, "nsis", payload))
+                return {"seconds": time.perf_counter() - begin, "exe_bytes": os.path.getsize(output)}
+
+            futures[(payload, variant)] = pool.submit(build)
+    return futures
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the bench build folder")
-    parser.add_argument("--quick", action="store_true", help="few runs and levels: checks the harness, not the figures")
+    parser.add_argument("--quick", action="store_true", help="few runs, smaller payloads: checks the harness, "
+                                                             "not the figures")
+    parser.add_argument("--fifty-thousand", action="store_true",
+                        help="also 50,000 small files cut from the large application (about 12 minutes more)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
-    if options.quick:
-        rounds, measured_runs, memory_runs, levels, thread_counts, default_repeats = 1, 3, 2, [3, 19], [cores], 1
-    else:
-        rounds, measured_runs, memory_runs, levels, thread_counts, default_repeats = 8, 20, 5, [3, 9, 15, 19, 22], [cores, 1], 3
+    settings = Settings(options.quick, options.fifty_thousand, cores)
 
     started = time.perf_counter()
+    load_at_start = os.getloadavg()
     for folder in (layout.out, layout.scratch, layout.results):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
@@ -235,77 +351,114 @@ def main():
     clear_left_target_directories(layout)
 
     log("Applications")
-    main_library = layout.tool(reference_app.MAIN_LIBRARY)
-    reference = reference_app.make_reference_application(os.path.join(layout.apps, "reference"), main_library)
-    near_empty = reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"), main_library)
-    log(f"  reference:  {reference.describe()}; payload stream {reference_app.payload_stream_size(reference):,} bytes")
-    log(f"  near-empty: {near_empty.describe()}")
+    apps = make_applications(layout, settings)
+    reference = apps["reference"]
+
+    exes = {f"launcher_{name}": os.path.join(layout.out, f"launcher_{name}.exe") for name in apps}
+    pool = concurrent.futures.ThreadPoolExecutor(
+        max_workers=len(nsis_portable.COMPRESSORS) * len(settings.scaling_payloads))
+    nsis_builds = start_nsis_builds(layout, apps, exes, pool, settings.scaling_payloads)
+    log("  NSIS portable executables of every payload: building in the background")
 
     log("Packing (default level, all cores)")
-    exes = {name: os.path.join(layout.out, f"{name}.exe") for name in
-            ("launcher_reference", "launcher_near_empty", "nsis_lzma_solid", "nsis_zlib")}
-    pack(layout, reference, output=exes["launcher_reference"])
-    pack(layout, near_empty, output=exes["launcher_near_empty"])
-    blocks = {}
-    for name, application in (("reference", reference), ("near_empty", near_empty)):
+    blocks, frames = {}, {}
+    for name, application in apps.items():
+        pack(layout, application, output=exes[f"launcher_{name}"])
         block = os.path.join(layout.out, f"{name}.block")
         pack(layout, application, block_output=block)
-        window, frame_bytes = read_frame(block, os.path.join(layout.out, f"{name}.zst"))
+        frames[name] = os.path.join(layout.out, f"{name}.zst")
+        window, frame_bytes = read_frame(block, frames[name])
+        os.remove(block)
         blocks[name] = {"window": window, "frame_bytes": frame_bytes,
-                        "stream_bytes": reference_app.payload_stream_size(application)}
+                        "stream_bytes": reference_app.payload_stream_size(application),
+                        "files": len(application.entries), "content_bytes": application.total_bytes}
         log(f"  {name}: frame {frame_bytes:,} bytes, declared window {window:,} bytes")
-    frame = os.path.join(layout.out, "reference.zst")
+    frame = frames["reference"]
+
+    log("Checks")
+    zstd_output = os.path.join(layout.wine_temp, "korvel_bench_zstd_output.bin")
+    floor_output = os.path.join(layout.wine_temp, "korvel_bench_serial_floor")
+    check_zstd_output(layout, frame, zstd_output, blocks["reference"]["stream_bytes"])
+    for name in apps:
+        check_launcher_run(layout, exes[f"launcher_{name}"])
+    for name in settings.scaling_payloads:
+        check_serial_floor(layout, frames[name], floor_output, apps[name])
+        check_plain_files(layout, frames[name], os.path.join(layout.wine_temp, "korvel_bench_plain_files"), apps[name])
+    log("  serial_floor writes each application's files byte for byte; plain_files writes and deletes them all")
+
+    log("Pack time and size per level")
+    level = default_level(layout)
+    sweep_levels = sorted(set(settings.levels) | {level})
+    # The one-thread sweep runs while makensis still works on a few cores; the all-cores one,
+    # whose default level has a target, waits for the machine to be free of it.
+    single = [t for t in settings.thread_counts if t == 1]
+    sweep = pack_sweep(layout, reference, sweep_levels, single, level, settings.default_repeats, cores)
 
     log("NSIS portable executables")
     nsis = {}
-    for variant in nsis_portable.COMPRESSORS:
-        begin = time.perf_counter()
-        nsis_portable.build_nsis_portable(variant, reference.folder, layout.tool("trivial_gui.exe"),
-                                          exes[f"nsis_{variant}"], os.path.join(layout.out, "nsis"))
-        nsis[variant] = {"seconds": time.perf_counter() - begin, "exe_bytes": os.path.getsize(exes[f"nsis_{variant}"])}
-        log(f"  {variant}: {nsis[variant]['exe_bytes']:,} bytes, made in {nsis[variant]['seconds']:.1f} s")
+    for (payload, variant), future in nsis_builds.items():
+        nsis.setdefault(payload, {})[variant] = future.result()
+        info = nsis[payload][variant]
+        log(f"  {payload}, {variant}: {info['exe_bytes']:,} bytes, made in {info['seconds']:.1f} s")
+    pool.shutdown()
+    all_cores = [t for t in settings.thread_counts if t != 1]
+    sweep = pack_sweep(layout, reference, sweep_levels, all_cores, level, settings.default_repeats, cores) + sweep
 
-    log("Checks")
-    zstd_output = os.path.join(layout.scratch, "zstd_output.bin")
-    check_zstd_output(layout, frame, zstd_output, blocks["reference"]["stream_bytes"])
-    for name in ("launcher_reference", "launcher_near_empty"):
-        check_launcher_run(layout, exes[name])
+    log("Pack cost beyond compression, and pack memory (default level)")
+    costs = pack_costs(layout, (("reference", reference), ("near_empty", apps["near_empty"])),
+                       2 if settings.quick else 5)
 
-    log(f"Whole runs: {rounds} interleaved rounds (hyperfine)")
+    log(f"Whole runs: {settings.rounds} interleaved rounds (hyperfine)")
     clear = functools.partial(clear_left_target_directories, layout)
-    whole = timing.hyperfine_rounds(whole_run_contenders(layout, exes, frame, zstd_output), rounds,
-                                    os.path.join(layout.results, "hyperfine"), log, clear)
+    whole = timing.hyperfine_rounds(whole_run_contenders(layout, exes, frame, zstd_output, floor_output),
+                                    settings.rounds, os.path.join(layout.results, "hyperfine"), log, clear)
+    shutil.rmtree(floor_output, ignore_errors=True)
+    if os.path.exists(zstd_output):
+        os.remove(zstd_output)
+
+    log(f"Fixed cost: {settings.fixed_rounds} interleaved rounds of the near-empty launcher and the floors")
+    fixed = timing.hyperfine_rounds(fixed_cost_contenders(layout, exes), settings.fixed_rounds,
+                                    os.path.join(layout.results, "hyperfine_fixed"), log, clear)
 
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
                  "near_empty": windows_path(exes["launcher_near_empty"])}
     measure = layout.tool("measure.exe")
-    phases, failed_phases = timing.measured_rounds(layout.wine, measure, launchers, measured_runs, False, log, clear)
-    memory, failed_memory = timing.measured_rounds(layout.wine, measure, launchers, memory_runs, True, log, clear)
+    phases, failed_phases = timing.measured_rounds(layout.wine, measure, launchers, settings.measured_runs, False,
+                                                   log, clear)
+    memory, failed_memory = timing.measured_rounds(layout.wine, measure, launchers, settings.memory_runs, True,
+                                                   log, clear)
     baseline, failed_baseline = timing.measured_rounds(
         layout.wine, measure, {"baseline": windows_path(layout.tool("memory_baseline.exe"))},
-        memory_runs, False, log, noted_key="baseline_private")
+        settings.memory_runs, False, log, noted_key="baseline_private")
     baseline = baseline["baseline"]
 
     log("Content checksum")
-    checksum = checksum_cost(layout, frame, 3 if options.quick else 15)
+    checksum = checksum_cost(layout, frame, 3 if settings.quick else 15)
     log(f"  verifying the reference frame's checksum: {checksum['verified_ms'] - checksum['ignored_ms']:+.1f} ms "
         f"({checksum['verified_ms']:.1f} ms decoding with it, {checksum['ignored_ms']:.1f} ms without)")
 
-    log("Pack cost beyond compression, and pack memory (default level)")
-    costs = pack_costs(layout, (("reference", reference), ("near_empty", near_empty)), 2 if options.quick else 5)
+    log(f"How cost grows: {settings.scaling_rounds} interleaved rounds over {', '.join(settings.scaling_payloads)}")
+    scaled_whole, scaled_phases, plain, failed_scaling = scaling.run_rounds(
+        layout, settings.scaling_payloads, exes, frames, windows_path, settings.scaling_rounds, log, clear)
 
-    log("Pack time and size per level")
-    level = default_level(layout)
-    sweep = pack_sweep(layout, reference, sorted(set(levels) | {level}), thread_counts, level, default_repeats)
-
-    raw = {"cores": cores, "default_level": level, "reference": reference.describe(), "near_empty": near_empty.describe(),
-           "blocks": blocks, "nsis": nsis, "whole_runs": {k: v.times for k, v in whole.items()},
+    raw = {"cores": cores, "default_level": level, "quick": settings.quick,
+           "applications": {name: application.describe() for name, application in apps.items()},
+           "reference": reference.describe(), "near_empty": apps["near_empty"].describe(),
+           "blocks": blocks, "nsis": nsis["reference"], "nsis_payloads": nsis,
+           "whole_runs": {k: v.times for k, v in whole.items()},
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
+           "fixed_cost": {k: v.times for k, v in fixed.items()},
+           "failed_fixed_cost_runs": sum(v.failed_runs for v in fixed.values()),
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
            "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "pack_costs": costs,
-           "launcher_exe_bytes": {k: os.path.getsize(exes[k]) for k in ("launcher_reference", "launcher_near_empty")}}
+           "launcher_exe_bytes": {k: os.path.getsize(exes[f"launcher_{k}"]) for k in apps},
+           "scaling": {"payloads": list(settings.scaling_payloads), "rounds": settings.scaling_rounds,
+                       "whole_runs": {k: v.times for k, v in scaled_whole.items()},
+                       "failed_runs": {k: v.failed_runs for k, v in scaled_whole.items()},
+                       "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},
+           "load": {"start": load_at_start, "end": os.getloadavg()}, "settle_seconds": timing.SETTLE_SECONDS}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
     summary = figures.summarise(raw)

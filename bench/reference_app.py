@@ -4,6 +4,12 @@ The reference application is about 120 real Windows PE files (the DLLs and EXEs 
 installs), about 84 MB, spread over subfolders up to three levels deep, plus one empty
 file and the main library. The choice depends only on the file names and sizes in wine's
 folder, so the same wine package gives the same application every time.
+
+Two more show how the cost grows: many small files (the reference's own bytes cut into
+10,000 slices of about 1-16 KiB in 100 folders, so that only the number of files differs
+from the reference) and a large one (about 400 MB from several distinct sets of real files
+that the bootstrap installs: mingw-w64's headers, its libraries, GCC's mingw-w64 files and
+wine's PE files that the reference does not hold).
 """
 import os
 import shutil
@@ -79,6 +85,113 @@ def make_near_empty_application(folder, main_library_file):
     _fresh_folder(folder)
     _place(folder, MAIN_LIBRARY, main_library_file)
     return _summarise(folder, [MAIN_LIBRARY])
+
+
+# Many small files: 100 folders, two levels deep, the same number of files in each.
+SMALL_FILE_COUNT = 10_000
+SMALL_FOLDER_GROUPS = 10
+SMALL_FOLDERS_PER_GROUP = 10
+SMALL_FILE_MINIMUM = 1024
+
+
+def _slice_sizes(count, total, seed=0x4B4F5256):
+    """`count` sizes that add up to `total`, spread evenly around total / count from about
+    1 KiB up; a fixed xorshift generator, so every run cuts the same slices."""
+    mean = total / count
+    low = min(SMALL_FILE_MINIMUM, mean)
+    state = seed
+    drawn = []
+    for _ in range(count):
+        state ^= (state << 13) & 0xFFFFFFFF
+        state ^= state >> 17
+        state ^= (state << 5) & 0xFFFFFFFF
+        drawn.append(low + (state / 0xFFFFFFFF) * 2 * (mean - low))
+    # Cut points proportional to the drawn sizes, so the slices cover `total` exactly.
+    scale = total / sum(drawn)
+    cuts, running = [0], 0.0
+    for size in drawn:
+        running += size * scale
+        cuts.append(min(total, round(running)))
+    cuts[-1] = total
+    return [b - a for a, b in zip(cuts, cuts[1:])]
+
+
+def make_many_small_files_application(folder, main_library_file, source, count=SMALL_FILE_COUNT, share=1.0):
+    """The bytes of `source`'s entries (all but its main library), in entry order, cut into
+    `count` consecutive slices (`share` of them, for a quicker check of the harness)."""
+    _fresh_folder(folder)
+    entries = [MAIN_LIBRARY]
+    _place(folder, MAIN_LIBRARY, main_library_file)
+    pool = b"".join(_read(source.path_of(name)) for name in source.entries[1:])
+    pool = pool[:int(len(pool) * share)]
+    folders = SMALL_FOLDER_GROUPS * SMALL_FOLDERS_PER_GROUP
+    per_folder = -(-count // folders)
+    offset = 0
+    for index, size in enumerate(_slice_sizes(count, len(pool))):
+        group, subfolder = divmod(index // per_folder, SMALL_FOLDERS_PER_GROUP)
+        name = f"group{group:02d}\\part{subfolder:02d}\\slice{index:05d}.bin"
+        target = os.path.join(folder, *name.split("\\"))
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as slice_file:
+            slice_file.write(pool[offset:offset + size])
+        offset += size
+        entries.append(name)
+    return _summarise(folder, entries)
+
+
+# The large application: each set in turn, every regular file from 64 KiB to 16 MiB in name
+# order (the smallest add files rather than megabytes, the largest are GCC's compilers,
+# which share much of their code), until the total reaches the target. The last set, wine's
+# PE files, leaves out those of the reference.
+LARGE_TOTAL_BYTES = 400_000_000
+LARGE_SMALLEST_FILE = 64 * 1024
+LARGE_LARGEST_FILE = 16 * 2**20
+LARGE_SETS = [  # (folder in the application, source folder)
+    ("include", "/usr/share/mingw-w64/include"),
+    ("lib", "/usr/x86_64-w64-mingw32/lib"),
+    ("gcc", "/usr/lib/gcc/x86_64-w64-mingw32"),
+    ("wine", WINE_PE_FOLDER),
+]
+
+
+def _files_below(source_folder):
+    """Relative paths of the regular files below a folder, with '/', in name order."""
+    found = []
+    for directory, subfolders, files in os.walk(source_folder):
+        subfolders.sort()
+        for file_name in files:
+            path = os.path.join(directory, file_name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                found.append(os.path.relpath(path, source_folder))
+    return sorted(found)
+
+
+def make_large_application(folder, main_library_file, reference, total_bytes=LARGE_TOTAL_BYTES):
+    _fresh_folder(folder)
+    entries = [MAIN_LIBRARY]
+    _place(folder, MAIN_LIBRARY, main_library_file)
+    in_reference = {os.path.basename(name) for name in reference.entries}
+    placed = os.path.getsize(main_library_file)
+    for target_folder, source_folder in LARGE_SETS:
+        for relative in _files_below(source_folder):
+            if placed >= total_bytes:
+                break
+            source = os.path.join(source_folder, relative)
+            size = os.path.getsize(source)
+            if not LARGE_SMALLEST_FILE <= size <= LARGE_LARGEST_FILE:
+                continue
+            if source_folder == WINE_PE_FOLDER and relative in in_reference:
+                continue
+            name = target_folder + "\\" + relative.replace("/", "\\")
+            _place(folder, name, source)
+            entries.append(name)
+            placed += size
+    return _summarise(folder, entries)
+
+
+def _read(path):
+    with open(path, "rb") as source_file:
+        return source_file.read()
 
 
 def _summarise(folder, entries):
