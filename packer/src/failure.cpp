@@ -187,6 +187,11 @@ void fail_name_matches_folder(std::string_view file, std::string_view folder) {
                           " differ only in letter case, so they are one path on Windows");
 }
 
+void fail_name_run_marker(std::string_view name, std::string_view marker) {
+  fail(kExitBadInput, "name " + quoted(name) + " is taken by the launcher's run marker (" + quoted(marker) +
+                          " in any letter case), which it keeps at the top of the folder it unpacks to");
+}
+
 void fail_template_unreadable(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't read the template " + quoted(path) + ": " + error_text(error) +
                           " (--templates names the folder that holds the templates)");

@@ -70,6 +70,7 @@ void warn_directory_spec_shared(std::string_view spec);
 [[noreturn]] void fail_name_reserved_device(std::string_view name, std::string_view device);
 [[noreturn]] void fail_names_differ_in_case(std::string_view first, std::string_view second);
 [[noreturn]] void fail_name_matches_folder(std::string_view file, std::string_view folder);
+[[noreturn]] void fail_name_run_marker(std::string_view name, std::string_view marker);
 
 // Templates and resources (exit code 1).
 [[noreturn]] void fail_template_unreadable(std::string_view path, int error);
