@@ -99,22 +99,23 @@ void fail_directory_spec_colon(std::string_view spec) {
              " has a colon that does not follow a drive letter, which would name a stream of another file");
 }
 void fail_directory_spec_program_at_end(std::string_view spec) {
-  fail_usage(
-      "--directory-spec " + quoted(spec) +
-      " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
-      "the program chooses: the folder deleted after each run could be any folder");
+  fail_usage("--directory-spec " + quoted(spec) +
+             " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
+             "the program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, "
+             "{TIME_US} or {RANDOM})");
 }
 void fail_directory_spec_not_own_folder(std::string_view spec) {
-  fail_usage(
-      "--directory-spec " + quoted(spec) +
-      " names a folder that is not the run's own, and that folder is deleted after each run: end it in a "
-      "component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM})");
+  fail_usage("--directory-spec " + quoted(spec) +
+             " ends in a component without literal text or a per-run key, which names the folder it begins with "
+             "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
+             "{TIME}, {TIME_US} or {RANDOM})");
 }
 
 void warn_directory_spec_shared(std::string_view spec) {
   std::fprintf(stderr,
                "korvel-pack: warning: --directory-spec %s has no per-run key ({PID}, {TIME}, {TIME_US} or "
-               "{RANDOM}): runs at the same time share the folder and delete each other's files\n",
+               "{RANDOM}): every run uses the same folder, and a run started while another one is going on ends "
+               "with \"Error, target directory is in use by another run.\"\n",
                quoted(spec).c_str());
 }
 

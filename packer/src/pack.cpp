@@ -29,7 +29,7 @@ std::u16string wide_setting(const std::string& option, const std::string& text, 
   return *units;
 }
 
-// The texts of the launcher's section; the directory spec must name a folder of the run's own.
+// The texts of the launcher's section; the directory spec must name a folder that a run makes.
 SectionTexts section_texts(const PackOptions& options) {
   const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
                            wide_setting("--version", options.version, kMaxVersionUnits),
