@@ -23,8 +23,8 @@ const char kUsageText[] =
     "\n"
     "  --input DIR              folder of the application (required)\n"
     "  --main NAME              main library, relative to DIR (required)\n"
-    "  --output FILE            write the executable FILE\n"
-    "  --block-output FILE      write only the attached data block to FILE\n"
+    "  --output FILE            write the executable FILE, outside DIR\n"
+    "  --block-output FILE      write only the attached data block to FILE, outside DIR\n"
     "  --level N                zstd level 1..22 (default 19)\n"
     "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
     "                           10 to 27 (default 25). The window is the smallest power\n"
@@ -66,7 +66,8 @@ const char kUsageText[] =
     "  --help                   show this text\n"
     "\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
-    "On failure no output is left behind and an existing one is untouched.\n";
+    "On failure no output is left behind and an existing one is untouched; an\n"
+    "existing output must be a regular file, which a successful pack replaces.\n";
 // clang-format on
 
 namespace {

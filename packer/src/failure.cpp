@@ -110,6 +110,15 @@ void fail_directory_spec_not_own_folder(std::string_view spec) {
              "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
              "{TIME}, {TIME_US} or {RANDOM})");
 }
+void fail_output_inside_input(std::string_view option, std::string_view output, std::string_view input_folder) {
+  fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " + quoted(input_folder) +
+             ": korvel-pack never writes over what it packs");
+}
+void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
+                              std::string_view file) {
+  fail_usage(std::string(option) + " " + quoted(output) + " is the " + std::string(role) + " " + quoted(file) +
+             " that korvel-pack reads");
+}
 
 void warn_directory_spec_shared(std::string_view spec) {
   std::fprintf(stderr,
@@ -209,6 +218,10 @@ void fail_bad_icon(std::string_view path, std::string_view detail) {
 
 void fail_output_folder_missing(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " does not exist");
+}
+void fail_output_not_regular(std::string_view path, std::string_view kind) {
+  fail(kExitBadInput,
+       "output " + quoted(path) + " exists and is " + std::string(kind) + "; korvel-pack replaces only a regular file");
 }
 void fail_write(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + error_text(error));

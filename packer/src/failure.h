@@ -44,6 +44,10 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_directory_spec_colon(std::string_view spec);
 [[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
+[[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
+                                           std::string_view input_folder);
+[[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
+                                           std::string_view file);
 
 // Warnings: one "korvel-pack: warning: ..." line on stderr; the pack goes on.
 void warn_directory_spec_shared(std::string_view spec);
@@ -80,6 +84,8 @@ void warn_directory_spec_shared(std::string_view spec);
 
 // Writing the output and compressing (exit code 1).
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);
+// `kind` says what is there: "a folder", "a device", ...
+[[noreturn]] void fail_output_not_regular(std::string_view path, std::string_view kind);
 [[noreturn]] void fail_write(std::string_view path, int error);
 [[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
 [[noreturn]] void fail_block_too_large(uint64_t largest_length);

@@ -42,9 +42,10 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
   return true;
 }
 
-bool HostFile::create_new(const std::string& path, int* error) {
+bool HostFile::create_new(const std::string& path, int* error, NewFileKind kind) {
   // O_EXCL with O_CREAT fails on anything that is there, a dangling link included.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const mode_t mode = kind == NewFileKind::executable ? 0777 : 0666;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return failed(error);
   handle_ = fd;
   return true;
@@ -122,6 +123,11 @@ bool make_directory(const std::string& path, int* error) {
 }
 
 bool remove_directory(const std::string& path, int* error) { return ::rmdir(path.c_str()) == 0 || failed(error); }
+
+bool names_a_device(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+}
 
 std::string own_executable_path() {
   std::error_code ignored;

@@ -101,7 +101,7 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
   return true;
 }
 
-bool HostFile::create_new(const std::string& path, int* error) {
+bool HostFile::create_new(const std::string& path, int* error, NewFileKind) {
   // CREATE_NEW fails on anything that is there, a link included. FILE_SHARE_DELETE lets the
   // interrupt handler delete the file while this handle still writes to it.
   const HANDLE file =
@@ -191,6 +191,17 @@ bool make_directory(const std::string& path, int* error) {
 
 bool remove_directory(const std::string& path, int* error) {
   return RemoveDirectoryW(wide(path).c_str()) || failed(error);
+}
+
+bool names_a_device(const std::string& path) {
+  // No access asked: opening a device this way neither reads nor writes it.
+  const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool device = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return device;
 }
 
 std::string own_executable_path() {
