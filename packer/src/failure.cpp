@@ -21,6 +21,8 @@ std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; 
 
 std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
 
+std::string error_text(int error) { return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error); }
+
 std::string printable(std::string_view text) {
   std::string shown;
   for (size_t i = 0; i < text.size();) {
@@ -252,6 +254,9 @@ void fail_damaged_block(std::string_view path, std::string_view detail) {
 }
 void fail_unsafe_entry(std::string_view path, std::string_view name) {
   fail(kExitBadInput, quoted(path) + " holds the entry " + quoted(name) + ", which the launcher would refuse to unpack");
+}
+void fail_entry_not_packable(std::string_view path, std::string_view reason) {
+  fail(kExitBadInput, quoted(path) + " holds an entry that korvel-pack would not pack: " + std::string(reason));
 }
 void fail_extract_folder_not_empty(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " exists and is not empty");

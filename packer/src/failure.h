@@ -22,6 +22,9 @@ std::string internal_error_message(std::string_view what);
 // Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
 std::string printable(std::string_view text);
 
+// The text of an error from the host interface: an errno value, or kErrorNotRegularFile.
+std::string error_text(int error);
+
 // Usage errors (exit code 2).
 [[noreturn]] void fail_unknown_option(std::string_view argument);
 [[noreturn]] void fail_missing_value(std::string_view option);
@@ -97,5 +100,7 @@ void warn_directory_spec_shared(std::string_view spec);
 [[noreturn]] void fail_not_packed(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_damaged_block(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_unsafe_entry(std::string_view path, std::string_view name);
+// `reason` is the message of the name rule that a pack applies.
+[[noreturn]] void fail_entry_not_packable(std::string_view path, std::string_view reason);
 [[noreturn]] void fail_extract_folder_not_empty(std::string_view folder);
 [[noreturn]] void fail_extract_folder_unusable(std::string_view folder, int error);

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+// The error of open_for_reading for something that is not a regular file (a folder, a fifo, a
+// device, a socket), which could block the read or never end. Not an errno value.
+inline constexpr int kErrorNotRegularFile = -1;
+
 // What create_new makes: on Linux an executable gets the execute bits that the umask allows, as
 // a linker's output does. Windows has no such bits.
 enum class NewFileKind { data, executable };
@@ -22,6 +26,8 @@ class HostFile {
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
+  // Opens a regular file, a link to one included; fails with kErrorNotRegularFile for anything
+  // else, without waiting on it (a fifo without a writer).
   bool open_for_reading(const std::string& path, int* error);
   // Creates the file; fails with EEXIST if anything is there already, a link included, which is
   // never followed. On Windows the file may be deleted while open, so an interrupt can remove it.
@@ -58,9 +64,6 @@ bool names_a_device(const std::string& path);
 std::string own_executable_path();
 bool standard_error_is_terminal();
 unsigned long current_process_id();
-
-// The text of an errno value.
-std::string error_text(int error);
 
 // std::filesystem paths from and to UTF-8 text. On Linux names are bytes and pass unchanged;
 // on Windows they are UTF-16 and converted.

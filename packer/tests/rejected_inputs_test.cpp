@@ -49,6 +49,8 @@ const RejectedInput kRejectedInputs[] = {
      "bin/main.dll", "main library 'bin/main.dll' must lie directly in the input folder"},
     {"main library is a folder", [](const TestFolder& in) { in.write("main.dll/x", "x"); }, "main.dll",
      "main library 'main.dll' is not a regular file"},
+    {"main library is a fifo", [](const TestFolder& in) { mkfifo(in.path("main.dll").c_str(), 0600); }, "main.dll",
+     "main library 'main.dll' is not a regular file"},
     {"fifo",
      [](const TestFolder& in) {
        main_and(in, "keep.txt");
