@@ -56,5 +56,9 @@ before=$(ls -R "$app")
 expect_refusal 2 "korvel-pack: --output '$windows_work\\ÄPP FöLDER\\inside.exe' lies inside the input folder '$windows_work\\Äpp földer': korvel-pack never writes over what it packs (see --help)" \
   --input "$windows_work\\Äpp földer" --main example.dll --output "$windows_work\\ÄPP FöLDER\\inside.exe"
 [ "$(ls -R "$app")" = "$before" ] || fail "the refused pack changed the input folder"
+# A reserved name opens a device in any folder: as an output it is refused before compressing.
+expect_refusal 1 "korvel-pack: output '$windows_work\\out wïn\\nul' exists and is a device; korvel-pack replaces only a regular file" \
+  --input "$windows_work\\Äpp földer" --main example.dll --output "$windows_work\\out wïn\\nul"
+[ "$(ls "$work/out wïn")" = "ëxample.exe" ] || fail "the refused pack left files: $(ls "$work/out wïn")"
 
 echo "same bytes from both packers: $(stat -c %s "$work/out linux/ëxample.exe") bytes"
