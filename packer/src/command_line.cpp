@@ -23,8 +23,8 @@ const char kUsageText[] =
     "\n"
     "  --input DIR              folder of the application (required)\n"
     "  --main NAME              main library, relative to DIR (required)\n"
-    "  --output FILE            write the executable FILE\n"
-    "  --block-output FILE      write only the attached data block to FILE\n"
+    "  --output FILE            write the executable FILE, outside DIR\n"
+    "  --block-output FILE      write only the attached data block to FILE, outside DIR\n"
     "  --level N                zstd level 1..22 (default 19)\n"
     "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
     "                           10 to 27 (default 25). The window is the smallest power\n"
@@ -37,12 +37,14 @@ const char kUsageText[] =
     "Executables only:\n"
     "  --console                console subsystem instead of GUI\n"
     "  --directory-spec SPEC    unpack directory template (default\n"
-    "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). It is deleted\n"
-    "                           after every run, so it must begin with {TEMP}, {HOME},\n"
-    "                           {CACHE_DIR}, {PROGRAM_DIR} or a drive, and end in a folder\n"
-    "                           of the run's own: literal text or {PID}, {TIME}, {TIME_US},\n"
-    "                           {RANDOM} in its last component. Without one of those four,\n"
-    "                           runs at the same time share the folder (a warning)\n"
+    "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). Each run\n"
+    "                           creates the folder and deletes it afterwards; the\n"
+    "                           launcher refuses one that exists already unless a run\n"
+    "                           left it behind. SPEC must begin with {TEMP}, {HOME},\n"
+    "                           {CACHE_DIR}, {PROGRAM_DIR} or a drive and end in\n"
+    "                           literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
+    "                           its last component. Without one of those four, only\n"
+    "                           one run at a time can go on (a warning)\n"
     "  --version V              version text for {VERSION} (default 1.0.0)\n"
     "  --file-version V         file version (default: --version); its leading\n"
     "                           a.b.c.d numbers also become the numeric file version\n"
@@ -64,7 +66,8 @@ const char kUsageText[] =
     "  --help                   show this text\n"
     "\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
-    "On failure no output is left behind and an existing one is untouched.\n";
+    "On failure no output is left behind and an existing one is untouched; an\n"
+    "existing output must be a regular file, which a successful pack replaces.\n";
 // clang-format on
 
 namespace {

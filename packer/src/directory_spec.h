@@ -1,5 +1,6 @@
-// The checks a directory spec must pass before it is packed: the launcher deletes the folder
-// it names after every run, so it must always name a folder of that run's own.
+// The checks a directory spec must pass before it is packed: its text must name a folder that a
+// run makes for itself. Which folders exist where the program runs, the text cannot tell; the
+// launcher refuses an existing folder that no run of its own made.
 #pragma once
 #include <string>
 #include <string_view>

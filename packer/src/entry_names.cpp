@@ -6,15 +6,16 @@
 #include "failure.h"
 #include "host_system.h"
 #include "payload/entry_name_rules.h"
+#include "payload/run_marker_name.h"
 #include "utf16.h"
 
 namespace {
 
-std::vector<std::string_view> split_components(std::string_view path) {
+std::vector<std::string_view> split_components(std::string_view path, char separator = '/') {
   std::vector<std::string_view> components;
   size_t start = 0;
   while (true) {
-    const size_t slash = path.find('/', start);
+    const size_t slash = path.find(separator, start);
     components.push_back(path.substr(start, slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -60,28 +61,41 @@ std::string join_components(const std::vector<std::string_view>& components, siz
   return joined;
 }
 
-}  // namespace
-
-std::u16string entry_name_for(std::string_view relative_path) {
-  if (!utf8_to_utf16(relative_path)) fail_name_not_utf8(relative_path);
+// The entry name made of `components`, each checked; failures show the name as `shown`.
+std::u16string checked_entry_name(const std::vector<std::string_view>& components, std::string_view shown) {
+  if (!utf8_to_utf16(shown)) fail_name_not_utf8(shown);
   std::u16string name;
-  for (std::string_view component : split_components(relative_path)) {
-    if (component == "." || component == "..") fail_name_dot_component(relative_path);
+  for (std::string_view component : components) {
+    if (component == "." || component == "..") fail_name_dot_component(shown);
     const std::u16string units = *utf8_to_utf16(component);
     for (char16_t unit : units) {
-      if (is_forbidden_unit(unit)) fail_name_forbidden_character(relative_path, unit);
+      if (is_forbidden_unit(unit)) fail_name_forbidden_character(shown, unit);
     }
-    if (units.empty()) fail_name_dot_component(relative_path);
-    if (units.back() == u' ' || units.back() == u'.') fail_name_trailing_space_or_dot(relative_path);
+    if (units.empty()) fail_name_dot_component(shown);
+    if (units.back() == u' ' || units.back() == u'.') fail_name_trailing_space_or_dot(shown);
     const std::string device = reserved_device(units);
-    if (!device.empty()) fail_name_reserved_device(relative_path, device);
+    if (!device.empty()) fail_name_reserved_device(shown, device);
     if (!name.empty()) name += u'\\';
     name += units;
   }
-  if (name.size() > kMaxEntryNameUnits) fail_name_too_long(relative_path, name.size(), kMaxEntryNameUnits);
+  // The launcher creates its run marker beside the main library before it unpacks anything.
+  if (components.size() == 1 && fold_letter_case(name) == fold_letter_case(u"" KORVEL_RUN_MARKER_NAME)) {
+    fail_name_run_marker(shown, KORVEL_RUN_MARKER_NAME);
+  }
+  if (name.size() > kMaxEntryNameUnits) fail_name_too_long(shown, name.size(), kMaxEntryNameUnits);
   // The rules above are stricter than the launcher's own check, which every name must pass.
   if (!is_safe_entry_name(name.c_str())) throw PackFailure{kExitBadInput, internal_error_message("unsafe name")};
   return name;
+}
+
+}  // namespace
+
+std::u16string entry_name_for(std::string_view relative_path) {
+  return checked_entry_name(split_components(relative_path), relative_path);
+}
+
+std::u16string entry_name_from_stored(std::string_view stored_name) {
+  return checked_entry_name(split_components(stored_name, '\\'), stored_name);
 }
 
 std::u16string fold_letter_case(std::u16string_view name) {

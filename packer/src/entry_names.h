@@ -11,6 +11,9 @@ inline constexpr size_t kMaxEntryNameUnits = 1023;
 // The entry name for a path relative to the input folder, written with '/' between components:
 // UTF-16 with '\' between components. Fails for anything Windows or the launcher would not take.
 std::u16string entry_name_for(std::string_view relative_path);
+// The same rules for a name as a payload stream stores it, in UTF-8 with '\' between components,
+// so that --extract writes no file that a pack would refuse.
+std::u16string entry_name_from_stored(std::string_view stored_name);
 
 // Upper-cases each UTF-16 unit the way a case-insensitive Windows file system compares names.
 std::u16string fold_letter_case(std::u16string_view name);

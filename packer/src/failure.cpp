@@ -21,6 +21,8 @@ std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; 
 
 std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
 
+std::string error_text(int error) { return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error); }
+
 std::string printable(std::string_view text) {
   std::string shown;
   for (size_t i = 0; i < text.size();) {
@@ -99,22 +101,32 @@ void fail_directory_spec_colon(std::string_view spec) {
              " has a colon that does not follow a drive letter, which would name a stream of another file");
 }
 void fail_directory_spec_program_at_end(std::string_view spec) {
-  fail_usage(
-      "--directory-spec " + quoted(spec) +
-      " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
-      "the program chooses: the folder deleted after each run could be any folder");
+  fail_usage("--directory-spec " + quoted(spec) +
+             " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
+             "the program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, "
+             "{TIME_US} or {RANDOM})");
 }
 void fail_directory_spec_not_own_folder(std::string_view spec) {
-  fail_usage(
-      "--directory-spec " + quoted(spec) +
-      " names a folder that is not the run's own, and that folder is deleted after each run: end it in a "
-      "component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM})");
+  fail_usage("--directory-spec " + quoted(spec) +
+             " ends in a component without literal text or a per-run key, which names the folder it begins with "
+             "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
+             "{TIME}, {TIME_US} or {RANDOM})");
+}
+void fail_output_inside_input(std::string_view option, std::string_view output, std::string_view input_folder) {
+  fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " + quoted(input_folder) +
+             ": korvel-pack never writes over what it packs");
+}
+void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
+                              std::string_view file) {
+  fail_usage(std::string(option) + " " + quoted(output) + " is the " + std::string(role) + " " + quoted(file) +
+             " that korvel-pack reads");
 }
 
 void warn_directory_spec_shared(std::string_view spec) {
   std::fprintf(stderr,
                "korvel-pack: warning: --directory-spec %s has no per-run key ({PID}, {TIME}, {TIME_US} or "
-               "{RANDOM}): runs at the same time share the folder and delete each other's files\n",
+               "{RANDOM}): every run uses the same folder, and a run started while another one is going on ends "
+               "with \"Error, target directory is in use by another run.\"\n",
                quoted(spec).c_str());
 }
 
@@ -187,6 +199,11 @@ void fail_name_matches_folder(std::string_view file, std::string_view folder) {
                           " differ only in letter case, so they are one path on Windows");
 }
 
+void fail_name_run_marker(std::string_view name, std::string_view marker) {
+  fail(kExitBadInput, "name " + quoted(name) + " is taken by the launcher's run marker (" + quoted(marker) +
+                          " in any letter case), which it keeps at the top of the folder it unpacks to");
+}
+
 void fail_template_unreadable(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't read the template " + quoted(path) + ": " + error_text(error) +
                           " (--templates names the folder that holds the templates)");
@@ -203,6 +220,10 @@ void fail_bad_icon(std::string_view path, std::string_view detail) {
 
 void fail_output_folder_missing(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " does not exist");
+}
+void fail_output_not_regular(std::string_view path, std::string_view kind) {
+  fail(kExitBadInput,
+       "output " + quoted(path) + " exists and is " + std::string(kind) + "; korvel-pack replaces only a regular file");
 }
 void fail_write(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + error_text(error));
@@ -233,6 +254,9 @@ void fail_damaged_block(std::string_view path, std::string_view detail) {
 }
 void fail_unsafe_entry(std::string_view path, std::string_view name) {
   fail(kExitBadInput, quoted(path) + " holds the entry " + quoted(name) + ", which the launcher would refuse to unpack");
+}
+void fail_entry_not_packable(std::string_view path, std::string_view reason) {
+  fail(kExitBadInput, quoted(path) + " holds an entry that korvel-pack would not pack: " + std::string(reason));
 }
 void fail_extract_folder_not_empty(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " exists and is not empty");

@@ -22,6 +22,9 @@ std::string internal_error_message(std::string_view what);
 // Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
 std::string printable(std::string_view text);
 
+// The text of an error from the host interface: an errno value, or kErrorNotRegularFile.
+std::string error_text(int error);
+
 // Usage errors (exit code 2).
 [[noreturn]] void fail_unknown_option(std::string_view argument);
 [[noreturn]] void fail_missing_value(std::string_view option);
@@ -44,6 +47,10 @@ std::string printable(std::string_view text);
 [[noreturn]] void fail_directory_spec_colon(std::string_view spec);
 [[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
+[[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
+                                           std::string_view input_folder);
+[[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
+                                           std::string_view file);
 
 // Warnings: one "korvel-pack: warning: ..." line on stderr; the pack goes on.
 void warn_directory_spec_shared(std::string_view spec);
@@ -70,6 +77,7 @@ void warn_directory_spec_shared(std::string_view spec);
 [[noreturn]] void fail_name_reserved_device(std::string_view name, std::string_view device);
 [[noreturn]] void fail_names_differ_in_case(std::string_view first, std::string_view second);
 [[noreturn]] void fail_name_matches_folder(std::string_view file, std::string_view folder);
+[[noreturn]] void fail_name_run_marker(std::string_view name, std::string_view marker);
 
 // Templates and resources (exit code 1).
 [[noreturn]] void fail_template_unreadable(std::string_view path, int error);
@@ -79,6 +87,8 @@ void warn_directory_spec_shared(std::string_view spec);
 
 // Writing the output and compressing (exit code 1).
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);
+// `kind` says what is there: "a folder", "a device", ...
+[[noreturn]] void fail_output_not_regular(std::string_view path, std::string_view kind);
 [[noreturn]] void fail_write(std::string_view path, int error);
 [[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
 [[noreturn]] void fail_block_too_large(uint64_t largest_length);
@@ -90,5 +100,7 @@ void warn_directory_spec_shared(std::string_view spec);
 [[noreturn]] void fail_not_packed(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_damaged_block(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_unsafe_entry(std::string_view path, std::string_view name);
+// `reason` is the message of the name rule that a pack applies.
+[[noreturn]] void fail_entry_not_packable(std::string_view path, std::string_view reason);
 [[noreturn]] void fail_extract_folder_not_empty(std::string_view folder);
 [[noreturn]] void fail_extract_folder_unusable(std::string_view folder, int error);

@@ -7,6 +7,14 @@
 #include <filesystem>
 #include <string>
 
+// The error of open_for_reading for something that is not a regular file (a folder, a fifo, a
+// device, a socket), which could block the read or never end. Not an errno value.
+inline constexpr int kErrorNotRegularFile = -1;
+
+// What create_new makes: on Linux an executable gets the execute bits that the umask allows, as
+// a linker's output does. Windows has no such bits.
+enum class NewFileKind { data, executable };
+
 // An open file, closed by the destructor. Every operation returns false (or -1) and sets *error
 // on failure.
 class HostFile {
@@ -18,10 +26,12 @@ class HostFile {
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
+  // Opens a regular file, a link to one included; fails with kErrorNotRegularFile for anything
+  // else, without waiting on it (a fifo without a writer).
   bool open_for_reading(const std::string& path, int* error);
   // Creates the file; fails with EEXIST if anything is there already, a link included, which is
   // never followed. On Windows the file may be deleted while open, so an interrupt can remove it.
-  bool create_new(const std::string& path, int* error);
+  bool create_new(const std::string& path, int* error, NewFileKind kind = NewFileKind::data);
 
   bool is_open() const { return handle_ != kClosed; }
   // Bytes read into `buffer`, 0 at the end of the file, -1 on failure.
@@ -46,13 +56,14 @@ bool make_directory(const std::string& path, int* error);
 // Removes an empty folder.
 bool remove_directory(const std::string& path, int* error);
 
+// Whether the name `path` itself (not a link's target) is a device. On Windows a reserved name such
+// as NUL opens a device in any folder, which no file type shows.
+bool names_a_device(const std::string& path);
+
 // The path of the running korvel-pack executable.
 std::string own_executable_path();
 bool standard_error_is_terminal();
 unsigned long current_process_id();
-
-// The text of an errno value.
-std::string error_text(int error);
 
 // std::filesystem paths from and to UTF-8 text. On Linux names are bytes and pass unchanged;
 // on Windows they are UTF-16 and converted.

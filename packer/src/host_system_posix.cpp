@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cwctype>
 
 namespace {
@@ -36,15 +35,31 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 }
 
 bool HostFile::open_for_reading(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A device is not even opened; O_NONBLOCK keeps the open of a fifo from waiting for a writer,
+  // and fstat refuses whatever took the name's place between the two looks. O_NONBLOCK changes
+  // nothing for a regular file.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    *error = kErrorNotRegularFile;
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failed(error);
+  const bool examined = ::fstat(fd, &info) == 0;
+  const int fstat_error = errno;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *error = examined ? kErrorNotRegularFile : fstat_error;
+    return false;
+  }
   handle_ = fd;
   return true;
 }
 
-bool HostFile::create_new(const std::string& path, int* error) {
+bool HostFile::create_new(const std::string& path, int* error, NewFileKind kind) {
   // O_EXCL with O_CREAT fails on anything that is there, a dangling link included.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const mode_t mode = kind == NewFileKind::executable ? 0777 : 0666;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return failed(error);
   handle_ = fd;
   return true;
@@ -123,6 +138,11 @@ bool make_directory(const std::string& path, int* error) {
 
 bool remove_directory(const std::string& path, int* error) { return ::rmdir(path.c_str()) == 0 || failed(error); }
 
+bool names_a_device(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 std::string own_executable_path() {
   std::error_code ignored;
   return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
@@ -131,8 +151,6 @@ std::string own_executable_path() {
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
-
-std::string error_text(int error) { return std::strerror(error); }
 
 std::filesystem::path host_path(const std::string& utf8) { return std::filesystem::path(utf8); }
 

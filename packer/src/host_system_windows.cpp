@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host_system.h"
 
@@ -94,14 +93,27 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 }
 
 bool HostFile::open_for_reading(const std::string& path, int* error) {
-  const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  // A folder cannot be opened this way at all, so it is named before the open; a device or a
+  // pipe opens, and shows itself by its type.
+  const std::wstring name = wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *error = kErrorNotRegularFile;
+    return false;
+  }
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(error);
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    *error = kErrorNotRegularFile;
+    return false;
+  }
   handle_ = reinterpret_cast<intptr_t>(file);
   return true;
 }
 
-bool HostFile::create_new(const std::string& path, int* error) {
+bool HostFile::create_new(const std::string& path, int* error, NewFileKind) {
   // CREATE_NEW fails on anything that is there, a link included. FILE_SHARE_DELETE lets the
   // interrupt handler delete the file while this handle still writes to it.
   const HANDLE file =
@@ -193,6 +205,17 @@ bool remove_directory(const std::string& path, int* error) {
   return RemoveDirectoryW(wide(path).c_str()) || failed(error);
 }
 
+bool names_a_device(const std::string& path) {
+  // No access asked: opening a device this way neither reads nor writes it.
+  const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool device = GetFileType(file) != FILE_TYPE_DISK;
+  CloseHandle(file);
+  return device;
+}
+
 std::string own_executable_path() {
   std::wstring path(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -203,8 +226,6 @@ std::string own_executable_path() {
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 unsigned long current_process_id() { return GetCurrentProcessId(); }
-
-std::string error_text(int error) { return std::strerror(error); }
 
 std::filesystem::path host_path(const std::string& utf8) { return std::filesystem::path(wide(utf8)); }
 

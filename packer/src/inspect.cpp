@@ -15,11 +15,6 @@
 
 namespace {
 
-struct ListedEntry {
-  std::string name;  // UTF-8, backslashes between components as in the stream
-  uint64_t size;
-};
-
 // An entry name as text; names are checked by the launcher's rule and must be UTF-16 that
 // converts, which every name korvel-pack writes is.
 std::string checked_name(const PackedBlock& block, const std::u16string& name) {
@@ -27,6 +22,18 @@ std::string checked_name(const PackedBlock& block, const std::u16string& name) {
   if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
   if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits) fail_unsafe_entry(block.path, *text);
   return *text;
+}
+
+// The same, and a name that a pack would take: --extract writes no file that a pack refuses,
+// such as a reserved device name, which on Windows would write to the device.
+std::string packable_name(const PackedBlock& block, const std::u16string& name) {
+  const std::string text = checked_name(block, name);
+  try {
+    entry_name_from_stored(text);
+  } catch (const PackFailure& refused) {
+    fail_entry_not_packable(block.path, refused.message);
+  }
+  return text;
 }
 
 std::string text_of(const std::u16string& units) { return utf16_to_utf8(units).value_or("(not valid UTF-16)"); }
@@ -82,23 +89,24 @@ bool check_extract_folder(const std::string& folder) {
 
 void list_packed_executable(const std::string& path) {
   PackedBlock block = open_packed_block(path);
-  std::vector<ListedEntry> entries;
-  const FrameFacts facts =
-      decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                             entries.push_back(ListedEntry{checked_name(block, name), size});
-                                           },
-                                           [](const unsigned char*, size_t) {}, [] {}});
-  // Only a block that decoded completely is shown: nothing is printed for a damaged one.
-  uint64_t total = 0;
-  std::string text = "entries (size in bytes, name):\n";
-  for (const ListedEntry& entry : entries) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%14llu  ", static_cast<unsigned long long>(entry.size));
-    text += size + entry.name + "\n";
-    total += entry.size;
-  }
-  text += std::to_string(entries.size()) + (entries.size() == 1 ? " entry, " : " entries, ") +
-          std::to_string(total) + " bytes\n";
+  // Decoded twice: once whole, so that nothing is printed for a damaged block, then again to print
+  // each entry as it comes, so that memory does not grow with the number of entries.
+  uint64_t count = 0, total = 0;
+  const auto ignore_content = [](const unsigned char*, size_t) {};
+  const auto ignore_end = [] {};
+  const FrameFacts facts = decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
+                                                                  checked_name(block, name);
+                                                                  ++count, total += size;
+                                                                },
+                                                                ignore_content, ignore_end});
+  std::fputs("entries (size in bytes, name):\n", stdout);
+  decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
+                                         std::printf("%14llu  %s\n", static_cast<unsigned long long>(size),
+                                                     checked_name(block, name).c_str());
+                                       },
+                                       ignore_content, ignore_end});
+  std::string text = std::to_string(count) + (count == 1 ? " entry, " : " entries, ") + std::to_string(total) +
+                     " bytes\n";
   text += "frame: " + std::to_string(facts.frame_size) + " bytes, declared window " +
           std::to_string(facts.window_size) + " bytes, content checksum " + (facts.has_checksum ? "present" : "absent") +
           "\n";
@@ -121,7 +129,7 @@ void extract_packed_executable(const std::string& path, const std::string& folde
   decode_packed_block(
       block,
       EntrySink{[&](const std::u16string& name, uint64_t) {
-                  current_name = checked_name(block, name);
+                  current_name = packable_name(block, name);
                   std::filesystem::path target = root;
                   size_t start = 0;
                   while (true) {

@@ -1,4 +1,5 @@
-// Order of a pack: every check that needs no compression comes before the compression.
+// Order of a pack: the checks of the options and the output come before anything is read, and
+// every check that needs no compression comes before the compression.
 #include "pack.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "inspect.h"
 #include "interrupt_cleanup.h"
 #include "launcher_template.h"
+#include "output_checks.h"
 #include "packed_image.h"
 #include "pending_output.h"
 #include "source_tree.h"
@@ -29,7 +31,7 @@ std::u16string wide_setting(const std::string& option, const std::string& text, 
   return *units;
 }
 
-// The texts of the launcher's section; the directory spec must name a folder of the run's own.
+// The texts of the launcher's section; the directory spec must name a folder that a run makes.
 SectionTexts section_texts(const PackOptions& options) {
   const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
                            wide_setting("--version", options.version, kMaxVersionUnits),
@@ -69,6 +71,9 @@ std::string template_path(const PackOptions& options) {
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
+  std::vector<ReadFile> read_files = {ReadFile{"template", template_path(options)}};
+  if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
+  check_output_path("--output", options.output_path, options.input_folder, read_files);
   std::vector<Resource> resources = {
       Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
       Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
@@ -77,12 +82,11 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
     for (Resource& resource : read_icon_file(options.icon_path).resources) resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_path(options));
-  check_output_folder(options.output_path);
   const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
 
   const std::vector<unsigned char> resource_section =
       build_resource_section(std::move(resources), image.resources().VirtualAddress);
-  PendingOutput executable(options.output_path);
+  PendingOutput executable(options.output_path, NewFileKind::executable);
   write_packed_executable(
       image, resource_section, texts,
       [&](OutputFile& output, uint64_t largest) { return write_attached_block(files, compression, output, largest); },
@@ -91,9 +95,9 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
 }
 
 void pack_block(const PackOptions& options, const CompressionSettings& compression) {
-  check_output_folder(options.block_output_path);
+  check_output_path("--block-output", options.block_output_path, options.input_folder);
   const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
-  PendingOutput block(options.block_output_path);
+  PendingOutput block(options.block_output_path, NewFileKind::data);
   write_attached_block(files, compression, block.file(), UINT64_MAX);
   block.commit();
 }

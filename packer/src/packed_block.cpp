@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attached_block.h"
+#include "entry_names.h"
 #include "failure.h"
 #include "pe_headers.h"
 
@@ -18,7 +19,9 @@ struct ContextFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
-// The payload stream's fields, taken apart as the bytes arrive in pieces of any size.
+// The payload stream's fields, taken apart as the bytes arrive in pieces of any size. It holds at
+// most one name of the launcher's limit and eight bytes of a field; a size only counts down the
+// content handed on, so neither a name that never ends nor a huge size makes it allocate.
 class EntryParser {
  public:
   EntryParser(const std::string& path, const EntrySink& sink) : path_(path), sink_(sink) {}
@@ -38,6 +41,10 @@ class EntryParser {
         const char16_t unit = static_cast<char16_t>(pending_[0] | pending_[1] << 8);
         pending_.clear();
         if (unit != 0) {
+          if (name_.size() == kMaxEntryNameUnits) {
+            fail_damaged_block(path_, "an entry name runs past the " + std::to_string(kMaxEntryNameUnits) +
+                                          " UTF-16 units that the launcher holds");
+          }
           name_ += unit;
         } else if (name_.empty()) {
           state_ = State::finished;  // the end marker

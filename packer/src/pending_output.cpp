@@ -12,20 +12,13 @@ constexpr int kTemporaryNameAttempts = 100;
 
 }  // namespace
 
-void check_output_folder(const std::string& final_path) {
-  std::filesystem::path folder = host_path(final_path).parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(folder, ignored)) fail_output_folder_missing(utf8_path(folder));
-}
-
-PendingOutput::PendingOutput(std::string final_path) : final_path_(std::move(final_path)) {
+PendingOutput::PendingOutput(std::string final_path, NewFileKind kind) : final_path_(std::move(final_path)) {
   const std::string base = final_path_ + ".tmp-" + std::to_string(current_process_id());
   for (int attempt = 0;; ++attempt) {
     temporary_path_ = attempt == 0 ? base : base + "-" + std::to_string(attempt);
     HostFile created;
     int error = 0;
-    if (created.create_new(temporary_path_, &error)) {
+    if (created.create_new(temporary_path_, &error, kind)) {
       file_ = std::make_unique<OutputFile>(temporary_path_, std::move(created));
       break;
     }

@@ -7,15 +7,11 @@
 
 #include "output_file.h"
 
-// Fails unless the folder that is to hold `final_path` exists, so that a missing folder shows
-// before anything is compressed.
-void check_output_folder(const std::string& final_path);
-
 class PendingOutput {
  public:
   // Creates the temporary file, final_path + ".tmp-" + pid (+ "-N" when that name is taken),
   // exclusively: an existing file or link of that name is never opened or followed.
-  explicit PendingOutput(std::string final_path);
+  PendingOutput(std::string final_path, NewFileKind kind);
   ~PendingOutput();  // removes the temporary unless committed
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;

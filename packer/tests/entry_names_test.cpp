@@ -43,6 +43,8 @@ TEST(EntryName, IsUtf16WithBackslashes) {
       {".hidden/x..y", u".hidden\\x..y"},
       {"CONSOLE/COM10/LPT/nul_/con-x", u"CONSOLE\\COM10\\LPT\\nul_\\con-x"},  // not device names
       {"\x7F", u"\x7F"},                                                      // DEL is allowed
+      {"sub/.korvel-run", u"sub\\.korvel-run"},  // the launcher's run marker lies only at the top
+      {".korvel-run2", u".korvel-run2"},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_name_for(c.relative_path), c.entry_name) << c.relative_path;
 }
@@ -80,8 +82,39 @@ TEST(EntryName, RefusesWhatWindowsOrTheLauncherCannotTake) {
       {"com1.dll", "name 'com1.dll' uses the reserved Windows device name 'COM1'"},
       {"LPT9", "name 'LPT9' uses the reserved Windows device name 'LPT9'"},
       {"com\xC2\xB9.txt", "name 'com\xC2\xB9.txt' uses the reserved Windows device name 'COM\xC2\xB9'"},
+      {".korvel-run",
+       "name '.korvel-run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "keeps at the top of the folder it unpacks to"},
+      {".KORVEL-Run",
+       "name '.KORVEL-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "keeps at the top of the folder it unpacks to"},
   };
   for (const auto& c : cases) EXPECT_EQ(rejection(c.relative_path), c.message) << c.relative_path;
+}
+
+// --extract applies the same rules to the names a block stores, with backslashes between components.
+TEST(EntryName, StoredNamesFollowTheSameRules) {
+  const struct {
+    std::string stored_name;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"sub\\deeper\\file.txt", ""},
+      {"sub\\NUL.txt", "name 'sub\\NUL.txt' uses the reserved Windows device name 'NUL'"},
+      {".Korvel-Run",
+       "name '.Korvel-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "keeps at the top of the folder it unpacks to"},
+      {"sub\\.korvel-run", ""},
+      {"a/b", "name 'a/b' contains '/', which Windows does not allow in names"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    try {
+      entry_name_from_stored(c.stored_name);
+    } catch (const PackFailure& failure) {
+      message = failure.message;
+    }
+    EXPECT_EQ(message, c.message) << c.stored_name;
+  }
 }
 
 TEST(EntryName, HoldsAtMost1023Units) {

@@ -1,10 +1,12 @@
 // --list and --extract through the built tool: the exact listing, a faithful extraction, and one
 // line with no output for files that are no packed executable or whose block is damaged.
+#include <sys/stat.h>
 #include <zstd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "launcher_template.h"
 #include "output_file.h"
@@ -14,8 +16,11 @@
 
 namespace {
 
-// Runs the built korvel-pack.
-ProgramRun korvel_pack(const std::vector<std::string>& arguments) { return run_program(KORVEL_PACK_EXECUTABLE, arguments); }
+// Runs the built korvel-pack; one that hangs (on a fifo, say) is ended by the time limit.
+ProgramRun korvel_pack(const std::vector<std::string>& arguments, ProgramLimits limits = {}) {
+  limits.seconds = 120;
+  return run_program(KORVEL_PACK_EXECUTABLE, arguments, limits);
+}
 
 std::vector<std::string> tree_of(const std::string& folder) {
   std::vector<std::string> files;
@@ -110,11 +115,15 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
     image[block + block_length - 10] = 1;  // one of the six zero bytes
   });
   const std::string header_gone = damaged("header.exe", [](std::string& image, size_t block) { image[block] = 'k'; });
+  const std::string fifo = work.path("pipe.exe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string file;
     std::string message;
   } cases[] = {
       {work.path("missing.exe"), "couldn't read '" + work.path("missing.exe") + "': No such file or directory"},
+      {fifo, "couldn't read '" + fifo + "': Not a regular file"},
+      {input.path(), "couldn't read '" + input.path() + "': Not a regular file"},
       {not_image, "'" + not_image + "' is not a packed Korvel executable: the file is 5 bytes long, too short for an image"},
       {plain_template, "'" + plain_template +
                            "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
@@ -142,18 +151,46 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
   }
 }
 
-// An executable from the real template whose block holds `entries` as given, names unchecked,
-// the way a damaged or hostile file could.
-std::string executable_with_entries(const TestFolder& folder, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+// A zstd frame of `prefix` followed by `count` times `pattern`, compressed in pieces so that a
+// stream of any length costs one piece of memory.
+std::string frame_of(const std::string& prefix, const std::string& pattern = "", uint64_t count = 0) {
+  const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 3);
+  std::string frame, out(ZSTD_CStreamOutSize(), '\0');
+  const auto feed = [&](const std::string& bytes, ZSTD_EndDirective mode) {
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    size_t left = 0;
+    do {
+      ZSTD_outBuffer piece{out.data(), out.size(), 0};
+      left = ZSTD_compressStream2(context.get(), &piece, &in, mode);
+      frame.append(out.data(), piece.pos);
+    } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
+  };
+  feed(prefix, ZSTD_e_continue);
+  const uint64_t per_piece = pattern.empty() ? 0 : std::max<uint64_t>(1, (uint64_t{1} << 20) / pattern.size());
+  std::string piece;
+  for (uint64_t i = 0; i < std::min(count, per_piece); ++i) piece += pattern;
+  for (uint64_t done = 0; done < count; done += per_piece) {
+    feed(count - done >= per_piece ? piece : piece.substr(0, (count - done) * pattern.size()), ZSTD_e_continue);
+  }
+  feed("", ZSTD_e_end);
+  return frame;
+}
+
+// A payload stream of `entries` as given, names unchecked, without the end marker.
+std::string stream_of(const std::vector<std::pair<std::u16string, std::string>>& entries) {
   std::string stream;
   for (const auto& [name, content] : entries) {
     for (char16_t unit : name + u'\0') stream += static_cast<char>(unit & 0xFF), stream += static_cast<char>(unit >> 8);
     for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(content.size()) >> (8 * i));
     stream += content;
   }
-  stream += std::string(2, '\0');
-  std::string frame(ZSTD_compressBound(stream.size()), '\0');
-  frame.resize(ZSTD_compress(frame.data(), frame.size(), stream.data(), stream.size(), 3));
+  return stream;
+}
+
+// An executable from the real template whose block holds `frame`, the way a damaged or hostile
+// file could.
+std::string executable_with_frame(const TestFolder& folder, const std::string& frame) {
   std::string block = "KAY" + frame + std::string(6, '\0');
   for (int i = 0; i < 8; ++i) block += static_cast<char>(static_cast<uint64_t>(block.size()) >> (8 * i));
 
@@ -171,6 +208,10 @@ std::string executable_with_entries(const TestFolder& folder, const std::vector<
   return path;
 }
 
+std::string executable_with_entries(const TestFolder& folder, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+  return executable_with_frame(folder, frame_of(stream_of(entries) + std::string(2, '\0')));
+}
+
 TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
   const struct {
     std::vector<std::pair<std::u16string, std::string>> entries;
@@ -186,6 +227,13 @@ TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
        "holds the entry 'a\\\\b.txt', which the launcher would refuse to unpack"},
       {{{u"main.dll", "MZ"}, {u"tab\there", "x"}},
        "holds the entry 'tab\\x09here', which the launcher would refuse to unpack"},
+      // Names that a pack refuses: on Windows the first would be written to the NUL device.
+      {{{u"main.dll", "MZ"}, {u"sub\\NUL.txt", "x"}},
+       "holds an entry that korvel-pack would not pack: name 'sub\\NUL.txt' uses the reserved Windows device name "
+       "'NUL'"},
+      {{{u"main.dll", "MZ"}, {u".korvel-run", "x"}},
+       "holds an entry that korvel-pack would not pack: name '.korvel-run' is taken by the launcher's run marker "
+       "('.korvel-run' in any letter case), which it keeps at the top of the folder it unpacks to"},
       {{{u"main.dll", "MZ"}, {u"twice.txt", "1"}, {u"twice.txt", "2"}},
        "is damaged: its entry 'twice.txt' cannot be written: File exists (a name that occurs twice)"},
   };
@@ -198,6 +246,42 @@ TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
     EXPECT_EQ(extracted.output, std::string(damaged ? "korvel-pack: the attached data of '" : "korvel-pack: '") +
                                     crafted + "' " + c.message + "\n");
     EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << "partial output";
+  }
+}
+
+// Blocks a few KiB long that decode to hundreds of MiB: the reader holds no more than the
+// launcher's limit of a name, no size drives an allocation, and the listing does not grow with the
+// number of entries, so each ends with the damaged-data line under a limit far below the stream.
+TEST_F(Inspect, HostileBlocksEndWithTheDamagedLineWithinAMemoryLimit) {
+  const std::string a_unit("a\0", 2);
+  const struct {
+    const char* title;
+    std::string frame;
+    std::string detail;
+    bool extract;  // the many entries share a name, which --extract refuses at the second
+  } cases[] = {
+      {"a first name that never ends", frame_of("", a_unit, uint64_t{256} << 20),
+       "an entry name runs past the 1023 UTF-16 units that the launcher holds", true},
+      {"ten million entries and no end marker", frame_of("", stream_of({{u"a", ""}}), 10'000'000),
+       "the payload stream ends without its end marker", false},
+      // The name "main.dll" with its zero unit (18 bytes), the size 2^62, then 100 bytes.
+      {"a size of 2^62",
+       frame_of(stream_of({{u"main.dll", ""}}).substr(0, 18) + std::string("\0\0\0\0\0\0\0\x40", 8), "x", 100),
+       "the payload stream ends without its end marker", true},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    const std::string crafted = executable_with_frame(folder, c.frame);
+    const std::string line = "korvel-pack: the attached data of '" + crafted + "' is damaged: " + c.detail + "\n";
+    const ProgramLimits limits{0, uint64_t{512} << 20};
+    const ProgramRun listed = korvel_pack({"--list", crafted}, limits);
+    EXPECT_EQ(listed.exit_code, 1) << c.title;
+    EXPECT_EQ(listed.output, line) << c.title;
+    if (!c.extract) continue;
+    const ProgramRun extracted = korvel_pack({"--extract", crafted, "--output", folder.path("out")}, limits);
+    EXPECT_EQ(extracted.exit_code, 1) << c.title;
+    EXPECT_EQ(extracted.output, line) << c.title;
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << c.title;
   }
 }
 

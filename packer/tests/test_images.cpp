@@ -2,6 +2,7 @@
 #include "test_images.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ bool have_link_oracle() {
          !std::string(KORVEL_TEST_WINDRES).empty();
 }
 
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments) {
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const ProgramLimits& limits) {
   TestFolder capture;
   const std::string output_path = capture.path("output");
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
@@ -73,6 +75,11 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
+    if (limits.address_space > 0) {
+      const rlimit memory{limits.address_space, limits.address_space};
+      setrlimit(RLIMIT_AS, &memory);
+    }
+    if (limits.seconds > 0) alarm(limits.seconds);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -18,8 +18,15 @@ struct ProgramRun {
   std::string output;  // standard output and standard error together
 };
 
+// What a run may take: the wall time after which SIGALRM ends it, and its address space.
+struct ProgramLimits {
+  unsigned seconds = 0;        // 0: no limit
+  uint64_t address_space = 0;  // bytes; 0: no limit
+};
+
 // Runs `program` with `arguments` (no shell) and waits for it.
-ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments);
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const ProgramLimits& limits = {});
 
 // What goes into an executable that the mingw tools link as the oracle for korvel-pack's output.
 struct OracleExecutable {

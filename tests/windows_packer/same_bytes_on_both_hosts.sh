@@ -36,13 +36,29 @@ grep -q "Hello from a file that travelled inside the executable." <<<"$output" |
 "$korvel_pack" --list "$work/out linux/ëxample.exe" >"$work/listed-linux.txt"
 cmp -s "$work/listed-windows.txt" "$work/listed-linux.txt" || fail "listings differ: $(diff "$work/listed-windows.txt" "$work/listed-linux.txt")"
 grep -q 'data\\ünïcødé 日本.txt' "$work/listed-linux.txt" || fail "the non-ASCII entry is missing"
+# Runs korvel-pack.exe with the arguments after $1 and $2; it must exit with $1 and print the one line $2.
+expect_refusal() {
+  local code=$1 line=$2 status=0
+  shift 2
+  "$root/scripts/wine-run.sh" "$korvel_pack_exe" "$@" >"$work/refused.txt" 2>&1 || status=$?
+  [ "$status" -eq "$code" ] || fail "korvel-pack.exe $* exited with $status, not $code"
+  [ "$(tr -d '\r' <"$work/refused.txt")" = "$line" ] || fail "unexpected failure output: $(cat "$work/refused.txt")"
+}
+
 # A failing pack says so in one line and leaves nothing in the output folder.
-status=0
-"$root/scripts/wine-run.sh" "$korvel_pack_exe" --input "$windows_work\\Äpp földer" --main missing.dll \
-  --output "$windows_work\\out wïn\\failed.exe" >"$work/failed.txt" 2>&1 || status=$?
-[ "$status" -eq 1 ] || fail "a pack without its main library exited with $status"
-[ "$(tr -d '\r' <"$work/failed.txt")" = "korvel-pack: main library 'missing.dll' not found in the input folder" ] \
-  || fail "unexpected failure output: $(cat "$work/failed.txt")"
+expect_refusal 1 "korvel-pack: main library 'missing.dll' not found in the input folder" \
+  --input "$windows_work\\Äpp földer" --main missing.dll --output "$windows_work\\out wïn\\failed.exe"
 [ "$(ls "$work/out wïn")" = "ëxample.exe" ] || fail "a failed pack left files: $(ls "$work/out wïn")"
+
+# An output inside the input folder, written in other letter case, is the same folder on Windows:
+# refused before anything is read, and the folder stays as it was.
+before=$(ls -R "$app")
+expect_refusal 2 "korvel-pack: --output '$windows_work\\ÄPP FöLDER\\inside.exe' lies inside the input folder '$windows_work\\Äpp földer': korvel-pack never writes over what it packs (see --help)" \
+  --input "$windows_work\\Äpp földer" --main example.dll --output "$windows_work\\ÄPP FöLDER\\inside.exe"
+[ "$(ls -R "$app")" = "$before" ] || fail "the refused pack changed the input folder"
+# A reserved name opens a device in any folder: as an output it is refused before compressing.
+expect_refusal 1 "korvel-pack: output '$windows_work\\out wïn\\nul' exists and is a device; korvel-pack replaces only a regular file" \
+  --input "$windows_work\\Äpp földer" --main example.dll --output "$windows_work\\out wïn\\nul"
+[ "$(ls "$work/out wïn")" = "ëxample.exe" ] || fail "the refused pack left files: $(ls "$work/out wïn")"
 
 echo "same bytes from both packers: $(stat -c %s "$work/out linux/ëxample.exe") bytes"
