@@ -26,6 +26,7 @@ quietly() {  # quietly REASON COMMAND...: on failure shows what COMMAND said and
 # apt-get source needs a deb-src entry: when apt has none, each deb entry gets its deb-src twin,
 # in the form it is written in (one-line .list, deb822 .sources), each file written whole or not at all.
 write_whole() {  # write_whole FILE TEXT
+  echo "adding deb-src entries for apt in $1…"
   { printf '%s\n' "$2" | as_root tee "$1.tmp" >/dev/null && as_root mv "$1.tmp" "$1"; } ||
     { as_root rm -f "$1.tmp"; fail "cannot write $1"; }
 }
