@@ -85,7 +85,7 @@ if [ ! -f "$deps/zstd/lib/zstd.h" ]; then
   (cd "$download" && grep -F -e '.orig.tar.xz' -e "_$version.dsc" -e "_$version.debian.tar.xz" "$zstd_list" |
     sha256sum -c --quiet) || fail "zstd's source $version differs from $zstd_list"
   quietly "cannot unpack zstd's source" dpkg-source --no-check -x "$download/libzstd_$version.dsc" "$deps/zstd"
-  rm -rf "$download"
+  rm -rf "$download" "$deps"/*.orig.tar.*  # dpkg-source leaves a link to the tarball beside the folder
 fi
 
 # A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers. Only the
