@@ -32,7 +32,9 @@ work=$(mktemp -d /var/tmp/korvel-fresh-machine.XXXXXX)
 system="$work/system"
 cleanup() {
   trap - EXIT INT TERM
-  wait 2>/dev/null || true  # the namespaces end with their first process
+  # Ending unshare ends the namespaces' first process, and with it every process they hold.
+  [ -z "${running:-}" ] || kill -KILL "$running" 2>/dev/null || true
+  wait 2>/dev/null || true
   if awk -v w="$work" '$2 == w || index($2, w "/") == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
     echo "fresh-machine-check: something is still mounted below $work; left in place" >&2
     return
@@ -57,7 +59,10 @@ inside() {  # inside COMMAND: COMMAND in the new system, from the clone, with wh
 step() {  # step NAME COMMAND...: COMMAND's output in NAME.log; prints its time and result
   local name=$1 started=$SECONDS status=0 result
   shift
-  "$@" </dev/null >"$logs/$name.log" 2>&1 || status=$?
+  "$@" </dev/null >"$logs/$name.log" 2>&1 &  # waited for in the background, so that Ctrl+C stops it at once
+  running=$!
+  wait "$running" || status=$?
+  running=
   if [ "$status" -eq 0 ]; then result=passed; else result="FAILED (exit $status), see $logs/$name.log"; fi
   printf '%-16s %5d s  %s\n' "$name" $((SECONDS - started)) "$result"
   [ "$status" -eq 0 ] || { tail -n 20 "$logs/$name.log" >&2; exit 1; }
