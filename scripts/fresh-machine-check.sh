@@ -32,7 +32,7 @@ work=$(mktemp -d /var/tmp/korvel-fresh-machine.XXXXXX)
 system="$work/system"
 cleanup() {
   trap - EXIT INT TERM
-  # Ending unshare ends the namespaces' first process, and with it every process they hold.
+  # Ending unshare ends the namespaces' first process, and with it every process in them.
   [ -z "${running:-}" ] || kill -KILL "$running" 2>/dev/null || true
   wait 2>/dev/null || true
   if awk -v w="$work" '$2 == w || index($2, w "/") == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
@@ -43,19 +43,18 @@ cleanup() {
   echo "fresh-machine-check: could not remove $work" >&2
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'echo "fresh-machine-check: interrupted" >&2; exit 130' INT TERM
 
-apart() { unshare --mount --pid --fork --kill-child "$@"; }  # namespaces that end with COMMAND
-inside() {  # inside COMMAND: COMMAND in the new system, from the clone, with what wine needs mounted
-  apart bash -c 'set -e; cd "$1"
-    mount -t proc proc proc; mount -t sysfs sysfs sys; mount -t tmpfs -o mode=755,nosuid dev dev
-    mknod -m 666 dev/null c 1 3; mknod -m 666 dev/zero c 1 5; mknod -m 666 dev/full c 1 7
-    mknod -m 666 dev/random c 1 8; mknod -m 666 dev/urandom c 1 9; mknod -m 666 dev/tty c 5 0
-    ln -s /proc/self/fd dev/fd; ln -s pts/ptmx dev/ptmx; mkdir dev/pts dev/shm
-    mount -t devpts -o newinstance,ptmxmode=666 devpts dev/pts; mount -t tmpfs -o mode=1777 shm dev/shm
-    exec chroot . env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      bash -c "cd /root/korvel && $2"' inside "$system" "$1"
-}
+apart=(unshare --mount --pid --fork --kill-child)  # namespaces that end with unshare
+# In the new system, from the clone, with what wine needs mounted: bash -c "$in_system" - SYSTEM COMMAND
+in_system='set -e; cd "$1"
+  mount -t proc proc proc; mount -t sysfs sysfs sys; mount -t tmpfs -o mode=755,nosuid dev dev
+  mknod -m 666 dev/null c 1 3; mknod -m 666 dev/zero c 1 5; mknod -m 666 dev/full c 1 7
+  mknod -m 666 dev/random c 1 8; mknod -m 666 dev/urandom c 1 9; mknod -m 666 dev/tty c 5 0
+  ln -s /proc/self/fd dev/fd; ln -s pts/ptmx dev/ptmx; mkdir dev/pts dev/shm
+  mount -t devpts -o newinstance,ptmxmode=666 devpts dev/pts; mount -t tmpfs -o mode=1777 shm dev/shm
+  exec chroot . env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c "cd /root/korvel && $2"'
 step() {  # step NAME COMMAND...: COMMAND's output in NAME.log; prints its time and result
   local name=$1 started=$SECONDS status=0 result
   shift
@@ -69,7 +68,7 @@ step() {  # step NAME COMMAND...: COMMAND's output in NAME.log; prints its time 
 }
 
 echo "commit $(git -C "$root" rev-parse --short HEAD), mirror $mirror, apt sources in $form form"
-step debootstrap apart debootstrap --variant=minbase bookworm "$system" "$mirror"
+step debootstrap "${apart[@]}" debootstrap --variant=minbase bookworm "$system" "$mirror"
 if [ "$form" = deb822 ]; then
   printf 'Types: deb\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
     "$mirror" /usr/share/keyrings/debian-archive-keyring.gpg >"$system/etc/apt/sources.list.d/debian.sources"
@@ -77,8 +76,8 @@ if [ "$form" = deb822 ]; then
 fi
 git clone --quiet --no-hardlinks "$root" "$system/root/korvel"
 git -C "$system/root/korvel" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
-step run-example inside scripts/run-example.sh
+step run-example "${apart[@]}" bash -c "$in_system" - "$system" scripts/run-example.sh
 grep -a '…$' "$logs/run-example.log" | sed 's/^/  /'
 tail -n 1 "$logs/run-example.log" | sed 's/^/  /'
-step test inside scripts/test.sh
+step test "${apart[@]}" bash -c "$in_system" - "$system" scripts/test.sh
 grep -a 'tests passed' "$logs/test.log" | sed 's/^/  /'
