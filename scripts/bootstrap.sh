@@ -9,8 +9,9 @@ deps="$root/.deps"
 packages=(cmake ninja-build pkg-config g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
           wine wine64 libzstd-dev zstd googletest dpkg-dev file xz-utils python3 util-linux
           icoutils osslsigncode openssl "$@")
-# The zstd source versions taken, newest first, with the sha256 of each file: a point release
-# can withdraw a version from the archive, so its successors are added to the list as they come.
+# The zstd source versions it takes, newest first, with the sha256 of each file. A point release
+# withdraws the version it supersedes from the archive: each successor is added to the list when
+# it appears, and bootstrap takes the first listed version that the archive serves.
 zstd_list="$root/scripts/zstd-source.sha256"
 mkdir -p "$deps"
 log="$deps/bootstrap.log"
@@ -89,7 +90,7 @@ if [ ! -f "$deps/zstd/lib/zstd.h" ]; then
 fi
 
 # A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers. Only the
-# project's own prefix is removed when it is half made; KORVEL_WINEPREFIX must name an empty folder.
+# project's own prefix is removed when half made; KORVEL_WINEPREFIX must name a missing or empty folder.
 . "$root/scripts/wine-env.sh"
 if [ ! -f "$WINEPREFIX/.korvel-ready" ]; then
   echo "preparing the wine prefix…"
