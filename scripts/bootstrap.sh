@@ -90,7 +90,8 @@ if [ ! -f "$deps/zstd/lib/zstd.h" ]; then
 fi
 
 # A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers. Only the
-# project's own prefix is removed when half made; KORVEL_WINEPREFIX must name a missing or empty folder.
+# project's own prefix is removed when half made; KORVEL_WINEPREFIX must name a missing or empty
+# folder.
 . "$root/scripts/wine-env.sh"
 if [ ! -f "$WINEPREFIX/.korvel-ready" ]; then
   echo "preparing the wine prefix…"
