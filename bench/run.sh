@@ -20,11 +20,12 @@ cmake --build "$build/tools" >/dev/null
 prefix="$build/wineprefix"
 if [ ! -f "$prefix/system.reg" ]; then
   rm -rf "$prefix"
-  cp -a "$root/.deps/wineprefix" "$prefix"
+  cp -a "${KORVEL_WINEPREFIX:-$root/.deps/wineprefix}" "$prefix"
 fi
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-/usr/lib/wine/wineserver -p || true  # fails when that server is already running
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-/usr/lib/wine/wine64 "$build/tools/trivial_console.exe"  # lets the prefix finish its first-run update
+export KORVEL_WINEPREFIX="$prefix"
+. scripts/wine-env.sh  # bench.py runs wine itself, with this environment
+scripts/wine-server.sh start
+trap 'scripts/wine-server.sh stop' EXIT
+scripts/wine-run.sh "$build/tools/trivial_console.exe"  # lets the prefix finish its first-run update
 
 python3 "$root/bench/bench.py" --build "$build" "$@"

@@ -1,55 +1,112 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian machine, and the Debian
-# packages named as arguments (bench/run.sh adds what only the benchmark needs).
-# Safe to run again: each step checks whether its work is already done.
+# packages named as arguments (bench/run.sh adds what only the benchmark needs). What it changes
+# on the machine: a deb-src entry for apt (when apt has none) and the packages; the rest goes to
+# .deps/. Safe to run again: each step checks whether its work is already done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/.deps"
-zstd_version=1.5.4+dfsg2-5
-zstd_orig_sha256=8cf4bbb65e77ec348d052c8d6230eba66d435bddf64c8b5be2fcb16880c19953
-packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+packages=(cmake ninja-build pkg-config g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
           wine wine64 libzstd-dev zstd googletest dpkg-dev file xz-utils python3 util-linux
           icoutils osslsigncode openssl "$@")
+# The zstd source versions it takes, newest first, with the sha256 of each file. A point release
+# withdraws the version it supersedes from the archive: each successor is added to the list when
+# it appears, and bootstrap takes the first listed version that the archive serves.
+zstd_list="$root/scripts/zstd-source.sha256"
+mkdir -p "$deps"
+log="$deps/bootstrap.log"
 
-sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+fail() { echo "bootstrap: $*" >&2; exit 1; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+quietly() {  # quietly REASON COMMAND...: on failure shows what COMMAND said and stops with REASON
+  local reason=$1
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "$reason"; }
+}
+
+# apt-get source needs a deb-src entry: when apt has none, each deb entry gets its deb-src twin,
+# in the form it is written in (one-line .list, deb822 .sources), each file written whole or not at all.
+write_whole() {  # write_whole FILE TEXT
+  echo "adding deb-src entries for apt in $1…"
+  { printf '%s\n' "$2" | as_root tee "$1.tmp" >/dev/null && as_root mv "$1.tmp" "$1"; } ||
+    { as_root rm -f "$1.tmp"; fail "cannot write $1"; }
+}
+if ! apt-cache showsrc libzstd 2>/dev/null | grep '^Package: libzstd$' >/dev/null; then
+  if ! apt-get indextargets --format '$(IDENTIFIER)' | grep -x Sources >/dev/null; then
+    shopt -s nullglob
+    lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list) stanzas=(/etc/apt/sources.list.d/*.sources)
+    [ -f "${lists[0]}" ] || lists=("${lists[@]:1}")
+    one_line=$([ ${#lists[@]} -eq 0 ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "${lists[@]}")
+    deb822=$([ ${#stanzas[@]} -eq 0 ] || awk '
+      function flush() { if (deb && !off) printf "%s\n", stanza; stanza = ""; deb = off = 0 }
+      /^[[:space:]]*$/ { flush(); next }
+      /^Types:/ { deb = $0 ~ /[[:space:]]deb([[:space:]]|$)/; $0 = "Types: deb-src" }
+      /^Enabled:[[:space:]]*no/ { off = 1 }
+      { stanza = stanza $0 "\n" }
+      END { flush() }' "${stanzas[@]}")
+    [ -n "$one_line$deb822" ] || fail "apt has no deb entry to make the deb-src entry for zstd's source from"
+    [ -z "$one_line" ] || write_whole /etc/apt/sources.list.d/korvel-deb-src.list "$one_line"
+    [ -z "$deb822" ] || write_whole /etc/apt/sources.list.d/korvel-deb-src.sources "$deb822"
+  fi
+  need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-src_list=/etc/apt/sources.list.d/korvel-deb-src.sources
-if [ ! -f "$src_list" ]; then
-  # Source packages come from the same archives the machine already uses.
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | sudo_if_needed tee "$src_list" >/dev/null
-  need_update=1
-fi
 if [ "${#missing[@]}" -gt 0 ] || [ -n "${need_update:-}" ]; then
-  sudo_if_needed apt-get update -qq
+  echo "updating apt's package lists…"
+  quietly "apt-get update failed" as_root apt-get update
 fi
 if [ "${#missing[@]}" -gt 0 ]; then
-  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  install=(apt-get install -y --no-install-recommends "${missing[@]}")
+  quietly "apt cannot install ${missing[*]}" "${install[@]}" --simulate
+  count=$(grep -c '^Inst ' "$log")
+  megabytes=$("${install[@]}" --print-uris -qq | awk '{ bytes += $3 } END { printf "%.0f", bytes / 1e6 }')
+  echo "installing $count packages ($megabytes MB)…"
+  quietly "installing the packages failed" as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}"
 fi
 
-# zstd sources, pinned and checked, unpacked with Debian's patches applied.
+# zstd's source: the first listed version that the archive serves, every file checked against
+# the list, unpacked with Debian's patches applied.
 if [ ! -f "$deps/zstd/lib/zstd.h" ]; then
-  rm -rf "$deps/zstd" "$deps/zstd-download"
-  mkdir -p "$deps/zstd-download"
-  (cd "$deps/zstd-download" && apt-get source --download-only -qq "libzstd=$zstd_version" 2>/dev/null)
-  echo "$zstd_orig_sha256  $deps/zstd-download/libzstd_1.5.4+dfsg2.orig.tar.xz" | sha256sum -c --quiet
-  dpkg-source --no-check -x "$deps/zstd-download/libzstd_$zstd_version.dsc" "$deps/zstd" >/dev/null
-  rm -rf "$deps/zstd-download" "$deps"/*.orig.tar.*
+  echo "fetching zstd's source…"
+  download="$deps/zstd-download"
+  rm -rf "$deps/zstd" "$download"
+  mkdir -p "$download"
+  : >"$log"
+  for candidate in $(sed -n 's/^[0-9a-f]*  libzstd_\(.*\)\.dsc$/\1/p' "$zstd_list"); do
+    if (cd "$download" && apt-get source --download-only -qq "libzstd=$candidate") >>"$log" 2>&1; then
+      version=$candidate
+      break
+    fi
+  done
+  [ -n "${version:-}" ] || { cat "$log" >&2; fail "the archive serves none of the zstd sources in $zstd_list"; }
+  (cd "$download" && grep -F -e '.orig.tar.xz' -e "_$version.dsc" -e "_$version.debian.tar.xz" "$zstd_list" |
+    sha256sum -c --quiet) || fail "zstd's source $version differs from $zstd_list"
+  quietly "cannot unpack zstd's source" dpkg-source --no-check -x "$download/libzstd_$version.dsc" "$deps/zstd"
+  rm -rf "$download" "$deps"/*.orig.tar.*  # dpkg-source leaves a link to the tarball beside the folder
 fi
 
-# A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers.
-prefix="$deps/wineprefix"
-if [ ! -f "$prefix/.korvel-ready" ]; then
-  rm -rf "$prefix"
-  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+# A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers. Only the
+# project's own prefix is removed when half made; KORVEL_WINEPREFIX must name a missing or empty
+# folder.
+. "$root/scripts/wine-env.sh"
+if [ ! -f "$WINEPREFIX/.korvel-ready" ]; then
+  echo "preparing the wine prefix…"
+  if [ "$WINEPREFIX" = "$deps/wineprefix" ]; then
+    rm -rf "$WINEPREFIX"
+  elif [ -n "$(ls -A "$WINEPREFIX" 2>/dev/null)" ]; then
+    fail "KORVEL_WINEPREFIX names $WINEPREFIX, which bootstrap did not make and is not empty"
+  fi
   wine64=/usr/lib/wine/wine64
-  "$wine64" wineboot -i >/dev/null 2>&1
-  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
-  "$wine64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0 /f >/dev/null 2>&1
+  quietly "wine could not make its prefix in $WINEPREFIX" "$wine64" wineboot -i
+  set_registry() { quietly "wine could not change its prefix's registry" "$wine64" reg add "$@" /f; }
+  set_registry 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+  set_registry 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d ''
+  set_registry 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 0
   /usr/lib/wine/wineserver -w
-  touch "$prefix/.korvel-ready"
+  touch "$WINEPREFIX/.korvel-ready"
 fi
+rm -f "$log"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a Windows program under the project's wine prefix, quietly.
+# Runs a Windows program under the project's wine prefix, quietly, in a UTF-8 locale.
 root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX="${WINEPREFIX:-$root/.deps/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+. "$root/scripts/wine-env.sh"
 exec /usr/lib/wine/wine64 "$@"

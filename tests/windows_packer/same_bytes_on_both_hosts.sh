@@ -6,8 +6,8 @@
 set -euo pipefail
 korvel_pack=$1 korvel_pack_exe=$2 example=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
-export LC_ALL=C.UTF-8  # wine turns the Unix arguments into UTF-16 through the locale
-drive_c="${WINEPREFIX:-$root/.deps/wineprefix}/drive_c"
+. "$root/scripts/wine-env.sh"  # its prefix, and the UTF-8 locale through which wine reads the names
+drive_c="$WINEPREFIX/drive_c"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 work_name="korvel-tests/packer-$$"
