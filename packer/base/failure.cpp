@@ -1,11 +1,11 @@
 // Message texts and exit codes of every failure of korvel-pack.
-#include "failure.h"
+#include "base/failure.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "host_system.h"
-#include "utf16.h"
+#include "base/utf16.h"
+#include "system/host_system.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Buffered writing of a new file through the host interface.
-#include "output_file.h"
+#include "base/output_file.h"
 
 #include <cstring>
 
-#include "failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host_system.h"
+#include "system/host_system.h"
 
 class OutputFile {
  public:

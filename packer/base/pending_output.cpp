@@ -1,10 +1,10 @@
 // Temporary outputs that disappear unless the pack succeeds.
-#include "pending_output.h"
+#include "base/pending_output.h"
 
 #include <cerrno>
 
-#include "failure.h"
-#include "interrupt_cleanup.h"
+#include "base/failure.h"
+#include "system/interrupt_cleanup.h"
 
 namespace {
 

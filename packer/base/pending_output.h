@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "output_file.h"
+#include "base/output_file.h"
 
 class PendingOutput {
  public:

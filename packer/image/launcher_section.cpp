@@ -1,9 +1,9 @@
 // Encoding and decoding of the launcher section's header page.
-#include "launcher_section.h"
+#include "image/launcher_section.h"
 
 #include <cstring>
 
-#include "pe_format.h"
+#include "pe/pe_format.h"
 
 namespace {
 

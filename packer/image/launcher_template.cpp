@@ -1,11 +1,11 @@
 // Reading a launcher template: the generic header checks, then what patching relies on.
-#include "launcher_template.h"
+#include "image/launcher_template.h"
 
 #include <algorithm>
 
-#include "failure.h"
-#include "host_system.h"
-#include "launcher_section.h"
+#include "base/failure.h"
+#include "image/launcher_section.h"
+#include "system/host_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 // The two templates of a kit folder.
 inline constexpr const char* kGuiTemplateName = "launcher-gui.exe";

@@ -1,5 +1,5 @@
 // Finding, checking and decoding the block of a packed executable.
-#include "packed_block.h"
+#include "image/packed_block.h"
 
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
 #include <zstd.h>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "attached_block.h"
-#include "entry_names.h"
-#include "failure.h"
-#include "pe_headers.h"
+#include "base/failure.h"
+#include "payload/attached_block.h"
+#include "payload/entry_names.h"
+#include "pe/pe_headers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "host_system.h"
-#include "launcher_section.h"
+#include "image/launcher_section.h"
+#include "system/host_system.h"
 
 struct PackedBlock {
   std::string path;

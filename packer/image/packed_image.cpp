@@ -1,11 +1,11 @@
 // The packed executable's layout, its writing, and the checks of what was written.
-#include "packed_image.h"
+#include "image/packed_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "failure.h"
-#include "pe_checksum.h"
+#include "base/failure.h"
+#include "pe/pe_checksum.h"
 
 namespace {
 

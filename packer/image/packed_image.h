@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "launcher_section.h"
-#include "launcher_template.h"
-#include "output_file.h"
+#include "base/output_file.h"
+#include "image/launcher_section.h"
+#include "image/launcher_template.h"
 
 // Where the three rewritten sections go and the header fields that follow from them.
 struct PackedLayout {

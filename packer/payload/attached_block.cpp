@@ -1,8 +1,8 @@
 // Writes header, frame and trailer of the attached data block.
-#include "attached_block.h"
+#include "payload/attached_block.h"
 
-#include "failure.h"
-#include "payload_stream.h"
+#include "base/failure.h"
+#include "payload/payload_stream.h"
 
 uint64_t write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,
                               OutputFile& output, uint64_t largest_length) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_compressor.h"
-#include "output_file.h"
-#include "source_tree.h"
+#include "base/output_file.h"
+#include "payload/frame_compressor.h"
+#include "payload/source_tree.h"
 
 inline constexpr size_t kBlockHeaderSize = 3;
 inline constexpr size_t kBlockTrailerSize = 14;

@@ -1,13 +1,13 @@
 // Entry name rules: what Windows accepts as a file name and what the launcher can unpack.
-#include "entry_names.h"
+#include "payload/entry_names.h"
 
 #include <map>
 
-#include "failure.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "base/utf16.h"
 #include "payload/entry_name_rules.h"
 #include "payload/run_marker_name.h"
-#include "utf16.h"
+#include "system/host_system.h"
 
 namespace {
 

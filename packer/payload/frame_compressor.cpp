@@ -1,5 +1,5 @@
 // zstd streaming compression of the payload stream into a single frame.
-#include "frame_compressor.h"
+#include "payload/frame_compressor.h"
 
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameProgression for the progress line
 #include <zstd.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "failure.h"
+#include "base/failure.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "output_file.h"
+#include "base/output_file.h"
 
 inline constexpr int kMinCompressionLevel = 1;
 inline constexpr int kMaxCompressionLevel = 22;

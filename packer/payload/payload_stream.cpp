@@ -1,10 +1,10 @@
 // Encodes entries into the payload stream and reads the files' content into it.
-#include "payload_stream.h"
+#include "payload/payload_stream.h"
 
 #include <memory>
 
-#include "failure.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "system/host_system.h"
 
 namespace {
 

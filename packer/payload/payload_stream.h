@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "source_tree.h"
+#include "payload/source_tree.h"
 
 // Exact length of the stream for `files`, from their listed sizes.
 uint64_t payload_stream_size(const std::vector<SourceFile>& files);

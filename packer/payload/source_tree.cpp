@@ -1,14 +1,14 @@
 // Walks the input folder and orders its files for the payload stream.
-#include "source_tree.h"
+#include "payload/source_tree.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "entry_names.h"
-#include "failure.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "payload/entry_names.h"
+#include "system/host_system.h"
 
 namespace fs = std::filesystem;
 

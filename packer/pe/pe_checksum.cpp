@@ -1,5 +1,5 @@
 // The PE checksum, fed in pieces of any length.
-#include "pe_checksum.h"
+#include "pe/pe_checksum.h"
 
 void PeChecksum::add(const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i, ++position_) {

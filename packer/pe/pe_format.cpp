@@ -1,5 +1,5 @@
 // Field-by-field codecs of the PE/COFF tables, in the order the tables hold their fields.
-#include "pe_format.h"
+#include "pe/pe_format.h"
 
 #include <cstring>
 

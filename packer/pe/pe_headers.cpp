@@ -1,11 +1,11 @@
 // The PE header reader: every field that korvel-pack relies on is checked here, in file order.
-#include "pe_headers.h"
+#include "pe/pe_headers.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "failure.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "system/host_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pe_format.h"
+#include "pe/pe_format.h"
 
 struct PeHeaders {
   uint32_t pe_offset = 0;  // e_lfanew: where "PE\0\0" is

@@ -1,11 +1,11 @@
 // Parsing and checking a .ico file and making its resources.
-#include "icon_file.h"
+#include "resources/icon_file.h"
 
 #include <cstring>
 
-#include "failure.h"
-#include "host_system.h"
-#include "pe_format.h"
+#include "base/failure.h"
+#include "pe/pe_format.h"
+#include "system/host_system.h"
 
 namespace {
 

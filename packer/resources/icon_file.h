@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "resource_section.h"
+#include "resources/resource_section.h"
 
 struct IconResources {
   std::vector<Resource> resources;  // the RT_ICON images, then the RT_GROUP_ICON

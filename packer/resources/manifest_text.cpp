@@ -1,8 +1,8 @@
 // Adding the optional elements to the launcher's manifest text.
-#include "manifest_text.h"
+#include "resources/manifest_text.h"
 
+#include "base/failure.h"
 #include "default_manifest.h"
-#include "failure.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Laying out the resource directory tree, its data entries and the data.
-#include "resource_section.h"
+#include "resources/resource_section.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
-#include "pe_format.h"
+#include "pe/pe_format.h"
 
 namespace {
 

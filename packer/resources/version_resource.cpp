@@ -1,8 +1,8 @@
 // Encoding VS_VERSIONINFO, and the numeric versions in it.
-#include "version_resource.h"
+#include "resources/version_resource.h"
 
-#include "failure.h"
-#include "pe_format.h"
+#include "base/failure.h"
+#include "pe/pe_format.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The host interface on Linux: file descriptors, errno, /proc/self/exe.
-#include "host_system.h"
+#include "system/host_system.h"
 
 #include <fcntl.h>
 #include <locale.h>

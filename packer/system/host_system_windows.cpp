@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host_system.h"
+#include "system/host_system.h"
 
 namespace {
 

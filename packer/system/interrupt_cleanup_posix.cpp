@@ -1,5 +1,5 @@
 // Signal handlers that unlink korvel-pack's temporary files (SIGINT, SIGTERM, SIGHUP).
-#include "interrupt_cleanup.h"
+#include "system/interrupt_cleanup.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "interrupt_cleanup.h"
+#include "system/interrupt_cleanup.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Option parsing for korvel-pack: "--name value" or "--name=value", each option at most once.
-#include "command_line.h"
+#include "tool/command_line.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 
-#include "failure.h"
-#include "frame_compressor.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "payload/frame_compressor.h"
+#include "system/host_system.h"
 
 // clang-format off
 const char kUsageText[] =

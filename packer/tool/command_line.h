@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "manifest_text.h"
+#include "resources/manifest_text.h"
 
 inline constexpr const char* kDefaultDirectorySpec = "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}";
 inline constexpr const char* kDefaultVersion = "1.0.0";

@@ -1,9 +1,9 @@
 // Directory spec checks, against the key list the launcher expands.
-#include "directory_spec.h"
+#include "tool/directory_spec.h"
 
 #include <vector>
 
-#include "failure.h"
+#include "base/failure.h"
 #include "paths/spec_keys.h"
 
 namespace {

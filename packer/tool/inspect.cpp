@@ -1,17 +1,17 @@
 // --list and --extract on top of the packed block reader.
-#include "inspect.h"
+#include "tool/inspect.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "entry_names.h"
-#include "failure.h"
-#include "output_file.h"
-#include "packed_block.h"
+#include "base/failure.h"
+#include "base/output_file.h"
+#include "base/utf16.h"
+#include "image/packed_block.h"
 #include "payload/entry_name_rules.h"
-#include "utf16.h"
+#include "payload/entry_names.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Output paths checked against the inputs and against what is already there.
-#include "output_checks.h"
+#include "tool/output_checks.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "failure.h"
-#include "host_system.h"
+#include "base/failure.h"
+#include "system/host_system.h"
 
 namespace fs = std::filesystem;
 

@@ -1,23 +1,23 @@
 // Order of a pack: the checks of the options and the output come before anything is read, and
 // every check that needs no compression comes before the compression.
-#include "pack.h"
+#include "tool/pack.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "attached_block.h"
-#include "directory_spec.h"
-#include "failure.h"
-#include "icon_file.h"
-#include "inspect.h"
-#include "interrupt_cleanup.h"
-#include "launcher_template.h"
-#include "output_checks.h"
-#include "packed_image.h"
-#include "pending_output.h"
-#include "source_tree.h"
-#include "utf16.h"
-#include "version_resource.h"
+#include "base/failure.h"
+#include "base/pending_output.h"
+#include "base/utf16.h"
+#include "image/launcher_template.h"
+#include "image/packed_image.h"
+#include "payload/attached_block.h"
+#include "payload/source_tree.h"
+#include "resources/icon_file.h"
+#include "resources/version_resource.h"
+#include "system/interrupt_cleanup.h"
+#include "tool/directory_spec.h"
+#include "tool/inspect.h"
+#include "tool/output_checks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The whole run of korvel-pack: pack an executable or a block, or look inside an executable.
 #pragma once
-#include "command_line.h"
+#include "tool/command_line.h"
 
 // Does what `options` ask; fails with PackFailure, leaving no output behind.
 void pack(const PackOptions& options);

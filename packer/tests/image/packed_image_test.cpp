@@ -3,11 +3,11 @@
 // objdump, wrestool and osslsigncode read from them.
 #include <gtest/gtest.h>
 
-#include "launcher_template.h"
-#include "manifest_text.h"
-#include "packed_image.h"
-#include "pack.h"
+#include "image/launcher_template.h"
+#include "image/packed_image.h"
+#include "resources/manifest_text.h"
 #include "test_images.h"
+#include "tool/pack.h"
 
 namespace {
 

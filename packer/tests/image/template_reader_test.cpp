@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher_template.h"
-#include "pack.h"
-#include "pe_format.h"
+#include "image/launcher_template.h"
+#include "pe/pe_format.h"
 #include "test_images.h"
+#include "tool/pack.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "attached_block.h"
-#include "frame_compressor.h"
-#include "pack.h"
+#include "payload/attached_block.h"
+#include "payload/frame_compressor.h"
 #include "test_folder.h"
+#include "tool/pack.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Which host names become which entry names, and which are refused.
 #include <gtest/gtest.h>
 
-#include "entry_names.h"
-#include "failure.h"
+#include "base/failure.h"
+#include "payload/entry_names.h"
 
 namespace {
 

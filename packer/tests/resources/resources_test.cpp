@@ -3,11 +3,11 @@
 // packed_image_test.
 #include <gtest/gtest.h>
 
-#include "failure.h"
-#include "icon_file.h"
-#include "manifest_text.h"
+#include "base/failure.h"
+#include "resources/icon_file.h"
+#include "resources/manifest_text.h"
+#include "resources/version_resource.h"
 #include "test_images.h"
-#include "version_resource.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pack.h"
+#include "tool/pack.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "failure.h"
+#include "base/failure.h"
+#include "tool/command_line.h"
 
 // A fresh folder under the test temporary directory, removed with its content at the end.
 class TestFolder {

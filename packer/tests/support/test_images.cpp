@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher_section.h"
-#include "utf16.h"
+#include "base/utf16.h"
+#include "image/launcher_section.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Option parsing: defaults, both spellings of values, and every usage error.
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "failure.h"
-#include "frame_compressor.h"
+#include "base/failure.h"
+#include "payload/frame_compressor.h"
+#include "tool/command_line.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // names for each run and deletes it afterwards, so the spec's text must name a folder of its own.
 #include <gtest/gtest.h>
 
-#include "directory_spec.h"
+#include "base/utf16.h"
 #include "test_folder.h"
-#include "utf16.h"
+#include "tool/directory_spec.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "launcher_template.h"
-#include "output_file.h"
-#include "packed_image.h"
-#include "pack.h"
+#include "base/output_file.h"
+#include "image/launcher_template.h"
+#include "image/packed_image.h"
 #include "test_images.h"
+#include "tool/pack.h"
 
 namespace {
 

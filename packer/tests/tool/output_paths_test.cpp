@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pack.h"
 #include "test_folder.h"
 #include "test_images.h"
+#include "tool/pack.h"
 
 namespace fs = std::filesystem;
 
