@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/utf16.h"
+#include "base/text.h"
 #include "system/host_system.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Strict conversion between UTF-8 and UTF-16.
-#include "base/utf16.h"
+#include "base/text.h"
 
 size_t utf8_sequence_length(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };

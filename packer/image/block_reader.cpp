@@ -1,5 +1,5 @@
 // Finding, checking and decoding the block of a packed executable.
-#include "image/packed_block.h"
+#include "image/block_reader.h"
 
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
 #include <zstd.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "payload/attached_block.h"
+#include "payload/block_writer.h"
 #include "payload/entry_names.h"
 #include "pe/pe_headers.h"
 

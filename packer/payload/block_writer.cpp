@@ -1,5 +1,5 @@
 // Writes header, frame and trailer of the attached data block.
-#include "payload/attached_block.h"
+#include "payload/block_writer.h"
 
 #include "base/failure.h"
 #include "payload/payload_stream.h"

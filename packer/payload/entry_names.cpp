@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/failure.h"
-#include "base/utf16.h"
+#include "base/text.h"
 #include "payload/entry_name_rules.h"
 #include "payload/run_marker_name.h"
 #include "system/host_system.h"

@@ -8,8 +8,8 @@
 
 #include "base/failure.h"
 #include "base/output_file.h"
-#include "base/utf16.h"
-#include "image/packed_block.h"
+#include "base/text.h"
+#include "image/block_reader.h"
 #include "payload/entry_name_rules.h"
 #include "payload/entry_names.h"
 

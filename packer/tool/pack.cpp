@@ -7,10 +7,10 @@
 
 #include "base/failure.h"
 #include "base/pending_output.h"
-#include "base/utf16.h"
+#include "base/text.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
-#include "payload/attached_block.h"
+#include "payload/block_writer.h"
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "payload/attached_block.h"
+#include "payload/block_writer.h"
 #include "payload/frame_compressor.h"
 #include "test_folder.h"
 #include "tool/pack.h"

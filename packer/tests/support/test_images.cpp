@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/utf16.h"
+#include "base/text.h"
 #include "image/launcher_section.h"
 
 namespace {

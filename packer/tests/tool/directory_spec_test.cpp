@@ -2,7 +2,7 @@
 // names for each run and deletes it afterwards, so the spec's text must name a folder of its own.
 #include <gtest/gtest.h>
 
-#include "base/utf16.h"
+#include "base/text.h"
 #include "test_folder.h"
 #include "tool/directory_spec.h"
 
