@@ -5,11 +5,12 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/failure.h"
-#include "payload/block_writer.h"
+#include "payload/block_layout.h"
 #include "payload/entry_names.h"
 #include "pe/pe_headers.h"
 
@@ -115,7 +116,7 @@ PackedBlock open_packed_block(const std::string& path) {
   if (length >= kBlockHeaderSize && !block.file.read_at(block.block_offset, header, sizeof header, &error)) {
     fail_packed_unreadable(path, error);
   }
-  if (length < kBlockHeaderSize || header[0] != 'K' || header[1] != 'A' || header[2] != 'Y') {
+  if (length < kBlockHeaderSize || std::memcmp(header, kBlockMagic, sizeof header) != 0) {
     fail_not_packed(path, "its attached data does not begin with \"KAY\" (a template has no attached data yet)");
   }
   if (length < kBlockHeaderSize + kBlockTrailerSize) {
@@ -178,9 +179,9 @@ FrameFacts decode_packed_block(PackedBlock& block, const EntrySink& sink) {
   unsigned char trailer[kBlockTrailerSize];
   if (!block.file.read_at(frame_end, trailer, sizeof trailer, &error)) fail_packed_unreadable(path, error);
   uint64_t stored_length = 0;
-  for (int i = 7; i >= 0; --i) stored_length = stored_length << 8 | trailer[6 + i];
+  for (int i = 7; i >= 0; --i) stored_length = stored_length << 8 | trailer[kBlockPaddingSize + static_cast<size_t>(i)];
   bool zeros = true;
-  for (int i = 0; i < 6; ++i) zeros = zeros && trailer[i] == 0;
+  for (size_t i = 0; i < kBlockPaddingSize; ++i) zeros = zeros && trailer[i] == 0;
   if (!zeros || stored_length != length - 8) {
     fail_damaged_block(path, "its trailer is not six zero bytes and the block length minus 8");
   }

@@ -10,8 +10,7 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
   const auto check_length = [&](uint64_t trailing) {
     if (output.bytes_written() - start + trailing > largest_length) fail_block_too_large(largest_length);
   };
-  const char header[kBlockHeaderSize] = {'K', 'A', 'Y'};
-  output.write(header, sizeof header);
+  output.write(kBlockMagic, sizeof kBlockMagic);
 
   FrameCompressor compressor(output, payload_stream_size(files), settings);
   produce_payload_stream(files, [&](const unsigned char* bytes, size_t count) {
@@ -21,7 +20,7 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
   compressor.finish();
   check_length(kBlockTrailerSize);
 
-  const unsigned char padding[6] = {};
+  const unsigned char padding[kBlockPaddingSize] = {};
   output.write(padding, sizeof padding);
   const uint64_t block_length = output.bytes_written() - start + 8;
   output.write_u64_le(block_length - 8);
