@@ -23,29 +23,6 @@ std::string internal_error_message(std::string_view what) { return "internal err
 
 std::string error_text(int error) { return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error); }
 
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      shown += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    const size_t length = c >= 0x80 ? utf8_sequence_length(text, i) : 0;
-    if (length > 0) {
-      shown.append(text.substr(i, length));
-      i += length;
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-    shown += escaped;
-    ++i;
-  }
-  return shown;
-}
-
 void fail_unknown_option(std::string_view argument) { fail_usage("unknown option " + quoted(argument)); }
 void fail_missing_value(std::string_view option) {
   fail_usage("option " + std::string(option) + " needs a value");

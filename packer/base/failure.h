@@ -19,9 +19,6 @@ struct PackFailure {
 // The message for an exception that no fail_* operation raised.
 std::string internal_error_message(std::string_view what);
 
-// Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
-std::string printable(std::string_view text);
-
 // The text of an error from the host interface: an errno value, or kErrorNotRegularFile.
 std::string error_text(int error);
 

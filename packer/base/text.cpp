@@ -1,5 +1,7 @@
-// Strict conversion between UTF-8 and UTF-16.
+// Strict conversion between UTF-8 and UTF-16, and the display form of untrusted text.
 #include "base/text.h"
+
+#include <cstdio>
 
 size_t utf8_sequence_length(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -78,4 +80,27 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view units) {
     }
   }
   return text;
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const size_t length = c >= 0x80 ? utf8_sequence_length(text, i) : 0;
+    if (length > 0) {
+      shown.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    shown += escaped;
+    ++i;
+  }
+  return shown;
 }

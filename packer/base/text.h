@@ -1,4 +1,5 @@
-// Strict conversion between UTF-8 and the UTF-16 code units that Windows names and wide strings use.
+// Text: strict conversion between UTF-8 and the UTF-16 code units that Windows names and wide strings
+// use, and the form in which a name from outside is shown in a message.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -14,3 +15,6 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text);
 
 // The UTF-8 form of `units`, or nothing if they hold a lone surrogate.
 std::optional<std::string> utf16_to_utf8(std::u16string_view units);
+
+// Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
+std::string printable(std::string_view text);

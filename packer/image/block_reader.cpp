@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "payload/block_layout.h"
 #include "payload/entry_names.h"
 #include "pe/pe_headers.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "image/launcher_section.h"
 #include "system/host_system.h"
 

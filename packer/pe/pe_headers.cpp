@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "system/host_system.h"
 
 namespace {
