@@ -20,6 +20,7 @@ std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; 
 }  // namespace
 
 std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
+void fail_internal(std::string_view what) { fail(kExitBadInput, internal_error_message(what)); }
 
 std::string error_text(int error) { return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error); }
 

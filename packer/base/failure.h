@@ -18,6 +18,8 @@ struct PackFailure {
 
 // The message for an exception that no fail_* operation raised.
 std::string internal_error_message(std::string_view what);
+// A check of korvel-pack's own work that does not hold: that message (exit code 1).
+[[noreturn]] void fail_internal(std::string_view what);
 
 // The text of an error from the host interface: an errno value, or kErrorNotRegularFile.
 std::string error_text(int error);

@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kChecksumPiece = size_t{1} << 20;
 
 [[noreturn]] void broken_invariant(const std::string& what) {
-  throw PackFailure{kExitBadInput, internal_error_message("the written executable " + what)};
+  fail_internal("the written executable " + what);
 }
 
 // The section that follows `previous` in memory and in the file, with `content_size` bytes.

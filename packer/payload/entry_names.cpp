@@ -84,7 +84,7 @@ std::u16string checked_entry_name(const std::vector<std::string_view>& component
   }
   if (name.size() > kMaxEntryNameUnits) fail_name_too_long(shown, name.size(), kMaxEntryNameUnits);
   // The rules above are stricter than the launcher's own check, which every name must pass.
-  if (!is_safe_entry_name(name.c_str())) throw PackFailure{kExitBadInput, internal_error_message("unsafe name")};
+  if (!is_safe_entry_name(name.c_str())) fail_internal("unsafe name");
   return name;
 }
 

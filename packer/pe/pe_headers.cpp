@@ -42,7 +42,7 @@ PeHeaders read_pe_headers(const std::string& path, const std::vector<unsigned ch
                           ImageFailure fail) {
   const auto wrong = [&](const std::string& detail) {
     fail(path, detail);
-    throw PackFailure{kExitBadInput, detail};  // not reached: `fail` does not return
+    fail_internal(detail);  // not reached: `fail` does not return
   };
   const auto expect = [&](bool holds, const std::string& field, uint64_t value, const std::string& expected) {
     if (!holds) wrong(field + " is " + hex(value) + ", expected " + expected);

@@ -10,7 +10,7 @@ namespace {
 void replace_once(std::string& text, const std::string& anchor, const std::string& replacement) {
   const size_t at = text.find(anchor);
   if (at == std::string::npos || text.find(anchor, at + 1) != std::string::npos) {
-    throw PackFailure{kExitBadInput, internal_error_message("the manifest has no single '" + anchor + "'")};
+    fail_internal("the manifest has no single '" + anchor + "'");
   }
   text.replace(at, anchor.size(), replacement);
 }
