@@ -100,12 +100,10 @@ void fail_output_is_read_file(std::string_view option, std::string_view output, 
              " that korvel-pack reads");
 }
 
-void warn_directory_spec_shared(std::string_view spec) {
-  std::fprintf(stderr,
-               "korvel-pack: warning: --directory-spec %s has no per-run key ({PID}, {TIME}, {TIME_US} or "
-               "{RANDOM}): every run uses the same folder, and a run started while another one is going on ends "
-               "with \"Error, target directory is in use by another run.\"\n",
-               quoted(spec).c_str());
+std::string directory_spec_shared_warning(std::string_view spec) {
+  return "--directory-spec " + quoted(spec) +
+         " has no per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}): every run uses the same folder, and a run "
+         "started while another one is going on ends with \"Error, target directory is in use by another run.\"";
 }
 
 void fail_input_folder_missing(std::string_view folder) {

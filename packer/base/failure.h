@@ -51,8 +51,9 @@ std::string error_text(int error);
 [[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
                                            std::string_view file);
 
-// Warnings: one "korvel-pack: warning: ..." line on stderr; the pack goes on.
-void warn_directory_spec_shared(std::string_view spec);
+// Warnings: the text of a "korvel-pack: warning: <text>" line, which the tool prints (tool/report.h);
+// the pack goes on.
+std::string directory_spec_shared_warning(std::string_view spec);
 
 // Input folder and its files (exit code 1).
 [[noreturn]] void fail_input_folder_missing(std::string_view folder);

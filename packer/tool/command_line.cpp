@@ -7,7 +7,6 @@
 
 #include "base/failure.h"
 #include "payload/frame_compressor.h"
-#include "system/host_system.h"
 
 // clang-format off
 const char kUsageText[] =
@@ -202,15 +201,4 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.manifest.dpi_aware = given.count("--dpi-aware") > 0;
   options.manifest.require_admin = given.count("--require-admin") > 0;
   return options;
-}
-
-std::string default_templates_folder() {
-  const std::filesystem::path folder = host_path(own_executable_path()).parent_path();
-#ifdef _WIN32
-  // korvel-pack.exe lives in share/korvel-onefile/ beside the templates' folder.
-  return utf8_path(folder / "templates");
-#else
-  // korvel-pack lives in bin/; the templates in share/korvel-onefile/templates of the same prefix.
-  return utf8_path(folder.parent_path() / "share" / "korvel-onefile" / "templates");
-#endif
 }

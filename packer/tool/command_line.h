@@ -38,7 +38,7 @@ struct PackOptions {
   std::string version;
   std::string file_version;
   std::string product_version;
-  std::string templates_folder;  // --templates; empty: beside korvel-pack, see default_templates_folder
+  std::string templates_folder;  // --templates; empty: the kit's, see tool/template_location.h
   std::string icon_path;
   std::string company;
   std::string description;
@@ -51,7 +51,3 @@ extern const char kUsageText[];
 
 // Parses the arguments after argv[0] and fills in every default. Fails with a usage error.
 PackOptions parse_command_line(const std::vector<std::string>& arguments);
-
-// The kit's template folder as seen from the running korvel-pack: share/korvel-onefile/templates
-// of the prefix it is installed in, so an installed or unpacked kit can be moved as a whole.
-std::string default_templates_folder();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/pack.h"
+#include "tool/korvel_pack.h"
 
 // The runtime must not expand wildcards in the arguments.
 extern "C" int _CRT_glob = 0;

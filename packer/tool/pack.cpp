@@ -2,9 +2,6 @@
 // every check that needs no compression comes before the compression.
 #include "tool/pack.h"
 
-#include <cstdio>
-#include <exception>
-
 #include "base/failure.h"
 #include "base/pending_output.h"
 #include "base/text.h"
@@ -14,10 +11,10 @@
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
-#include "system/interrupt_cleanup.h"
 #include "tool/directory_spec.h"
-#include "tool/inspect.h"
 #include "tool/output_checks.h"
+#include "tool/report.h"
+#include "tool/template_location.h"
 
 namespace {
 
@@ -63,15 +60,11 @@ VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) 
 
 std::vector<unsigned char> bytes_of(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
 
-std::string template_path(const PackOptions& options) {
-  const std::string folder = options.templates_folder.empty() ? default_templates_folder() : options.templates_folder;
-  return utf8_path(host_path(folder) / (options.console ? kConsoleTemplateName : kGuiTemplateName));
-}
-
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
-  std::vector<ReadFile> read_files = {ReadFile{"template", template_path(options)}};
+  const std::string template_file = template_path(options.templates_folder, options.console);
+  std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
   std::vector<Resource> resources = {
@@ -81,7 +74,7 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
   if (!options.icon_path.empty()) {
     for (Resource& resource : read_icon_file(options.icon_path).resources) resources.push_back(std::move(resource));
   }
-  const LauncherTemplate image = read_launcher_template(template_path(options));
+  const LauncherTemplate image = read_launcher_template(template_file);
   const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
 
   const std::vector<unsigned char> resource_section =
@@ -113,28 +106,8 @@ void pack(const PackOptions& options) {
     case Mode::pack_block:
       return pack_block(options, compression);
     case Mode::list:
-      return list_packed_executable(options.packed_path);
     case Mode::extract:
-      return extract_packed_executable(options.packed_path, options.output_path);
+      break;
   }
-}
-
-int run_korvel_pack(int argc, char** argv) {
-  try {
-    PackOptions options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.show_help) {
-      std::fputs(kUsageText, stdout);
-      return kExitSuccess;
-    }
-    options.show_progress = standard_error_is_terminal();
-    remove_temporaries_on_interrupt();
-    pack(options);
-    return kExitSuccess;
-  } catch (const PackFailure& failure) {
-    std::fprintf(stderr, "korvel-pack: %s\n", failure.message.c_str());
-    return failure.exit_code;
-  } catch (const std::exception& unexpected) {
-    std::fprintf(stderr, "korvel-pack: %s\n", internal_error_message(unexpected.what()).c_str());
-    return kExitBadInput;
-  }
+  fail_internal("pack() was asked to list or extract");
 }

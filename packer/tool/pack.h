@@ -1,10 +1,7 @@
-// The whole run of korvel-pack: pack an executable or a block, or look inside an executable.
+// A pack: an executable from a template and the input folder, or the attached data block alone.
 #pragma once
 #include "tool/command_line.h"
 
-// Does what `options` ask; fails with PackFailure, leaving no output behind.
+// Packs what `options` ask for (Mode::pack_executable or Mode::pack_block); fails with
+// PackFailure, leaving no output behind.
 void pack(const PackOptions& options);
-
-// The tool: parses argv (UTF-8), runs, prints "korvel-pack: <message>" on failure; returns the
-// exit code.
-int run_korvel_pack(int argc, char** argv);

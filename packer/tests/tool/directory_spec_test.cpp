@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "test_folder.h"
 #include "tool/directory_spec.h"
+#include "tool/report.h"
 
 namespace {
 
