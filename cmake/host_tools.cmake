@@ -1,6 +1,7 @@
-# korvel-pack for the build machine, built natively against its libzstd into the kit's bin/
-# folder, from where it finds the templates in share/korvel-onefile/templates; its tests link the templates' inputs again with the
-# mingw tools to compare what they make with what korvel-pack makes.
+# korvel-pack for the build machine, built natively with zstd from the project's pinned sources
+# into the kit's bin/ folder, from where it finds the templates in share/korvel-onefile/templates;
+# its tests link the templates' inputs again with the mingw tools to compare what they make with
+# what korvel-pack makes.
 include(ExternalProject)
 set(KORVEL_HOST_BINARY_DIR ${CMAKE_BINARY_DIR}/host)
 set(KORVEL_PACK ${KORVEL_KIT_DIR}/bin/korvel-pack CACHE INTERNAL "")
@@ -14,6 +15,7 @@ ExternalProject_Add(korvel_host_tools
     -DCMAKE_BUILD_TYPE=Release
     -DKORVEL_PACK_OUTPUT_DIR=${KORVEL_KIT_DIR}/bin
     -DKORVEL_GOOGLETEST_DIR=${KORVEL_GOOGLETEST_DIR}
+    -DKORVEL_DEPS_DIR=${KORVEL_DEPS_DIR}
     -DKORVEL_TEST_TEMPLATE_DIR=${KORVEL_TEMPLATE_DIR}
     -DKORVEL_TEST_MINGW_CXX=${CMAKE_CXX_COMPILER}
     -DKORVEL_TEST_WINDRES=${CMAKE_RC_COMPILER}

@@ -11,7 +11,7 @@ set(CPACK_GENERATOR TGZ DEB ZIP)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# korvel-pack's libraries (libzstd, the C++ runtime), as dpkg-shlibdeps finds them.
+# korvel-pack's libraries (the C and C++ runtimes; zstd is linked in), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A source package holds the sources only: no build trees, no unpacked third-party sources.
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/\\.deps/" "__pycache__")

@@ -1,20 +1,49 @@
-# zstd from the unpacked Debian source package, optimised as upstream's library build does
-# (-O3, run-time BMI2 dispatch): the launcher's decompression side, and the Windows packer's.
+# zstd from the unpacked Debian source package (scripts/bootstrap.sh), built one way for every
+# program that links it: the launcher's decoder in the mingw build, and the compressor of both
+# packers, the Windows one in the mingw build and the Linux one in the host project
+# (packer/CMakeLists.txt includes this file too). Both packers thus write their frames with the
+# same code, whatever zstd the build machine has installed.
+include_guard(GLOBAL)
+
+# The zstd that the packers' output and the launcher's decoder are made and measured with.
+set(KORVEL_ZSTD_VERSION 1.5.4)
+
+if(NOT KORVEL_DEPS_DIR)
+  set(KORVEL_DEPS_DIR ${CMAKE_CURRENT_LIST_DIR}/../.deps)
+endif()
 set(KORVEL_ZSTD_DIR ${KORVEL_DEPS_DIR}/zstd/lib)
 if(NOT EXISTS ${KORVEL_ZSTD_DIR}/zstd.h)
   message(FATAL_ERROR "zstd sources missing in ${KORVEL_ZSTD_DIR}: run scripts/bootstrap.sh")
 endif()
-file(GLOB KORVEL_ZSTD_SOURCES ${KORVEL_ZSTD_DIR}/common/*.c ${KORVEL_ZSTD_DIR}/decompress/*.c)
-add_library(korvel_zstd STATIC ${KORVEL_ZSTD_SOURCES})
-target_include_directories(korvel_zstd SYSTEM PUBLIC ${KORVEL_ZSTD_DIR})
-target_compile_definitions(korvel_zstd PRIVATE ZSTD_LEGACY_SUPPORT=0 XXH_NAMESPACE=ZSTD_)
-target_compile_options(korvel_zstd PRIVATE -O3)
+# ZSTD_VERSION_STRING is "MAJOR.MINOR.RELEASE" of these three.
+file(STRINGS ${KORVEL_ZSTD_DIR}/zstd.h zstd_version_lines REGEX "^#define ZSTD_VERSION_(MAJOR|MINOR|RELEASE) +[0-9]+")
+string(REGEX REPLACE "[^;]*MAJOR +([0-9]+);[^;]*MINOR +([0-9]+);[^;]*RELEASE +([0-9]+)" "\\1.\\2.\\3"
+       zstd_found_version "${zstd_version_lines}")
+if(NOT zstd_found_version STREQUAL KORVEL_ZSTD_VERSION)
+  message(FATAL_ERROR "the zstd sources in ${KORVEL_ZSTD_DIR} are version '${zstd_found_version}', not "
+                      "${KORVEL_ZSTD_VERSION} (KORVEL_ZSTD_VERSION in cmake/zstd.cmake): run scripts/bootstrap.sh "
+                      "after removing ${KORVEL_DEPS_DIR}/zstd")
+endif()
 
-# The Windows korvel-pack's zstd: compression with worker threads as well, from the same
-# sources, so that it writes the same frames as the build machine's packer.
-file(GLOB KORVEL_ZSTD_PACKER_SOURCES ${KORVEL_ZSTD_DIR}/common/*.c ${KORVEL_ZSTD_DIR}/compress/*.c
-     ${KORVEL_ZSTD_DIR}/decompress/*.c)
-add_library(korvel_zstd_packer STATIC ${KORVEL_ZSTD_PACKER_SOURCES})
-target_include_directories(korvel_zstd_packer SYSTEM PUBLIC ${KORVEL_ZSTD_DIR})
-target_compile_definitions(korvel_zstd_packer PRIVATE ZSTD_LEGACY_SUPPORT=0 XXH_NAMESPACE=ZSTD_ ZSTD_MULTITHREAD)
-target_compile_options(korvel_zstd_packer PRIVATE -O3)
+# korvel_add_zstd(TARGET [COMPRESS]): a static zstd library, optimised as upstream's library build
+# does (-O3, run-time BMI2 dispatch). Without COMPRESS the decoder alone; with it the compressor
+# as well, with worker threads. The Huffman decoder's x86-64 assembly, which zstd uses on Linux
+# and macOS only, is left out, so that both hosts run the same C code.
+function(korvel_add_zstd target)
+  cmake_parse_arguments(PARSE_ARGV 1 zstd "COMPRESS" "" "")
+  set(parts common decompress)
+  if(zstd_COMPRESS)
+    list(APPEND parts compress)
+  endif()
+  list(TRANSFORM parts REPLACE "(.+)" "${KORVEL_ZSTD_DIR}/\\1/*.c")
+  file(GLOB sources ${parts})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} SYSTEM PUBLIC ${KORVEL_ZSTD_DIR})
+  target_compile_definitions(${target} PRIVATE ZSTD_LEGACY_SUPPORT=0 XXH_NAMESPACE=ZSTD_ ZSTD_DISABLE_ASM)
+  target_compile_options(${target} PRIVATE -O3)
+  if(zstd_COMPRESS)
+    find_package(Threads REQUIRED)
+    target_compile_definitions(${target} PRIVATE ZSTD_MULTITHREAD)
+    target_link_libraries(${target} PUBLIC Threads::Threads)
+  endif()
+endfunction()

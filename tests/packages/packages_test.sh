@@ -32,7 +32,10 @@ listed=$(cmake -E tar tf "$zip" | files_of "korvel-onefile-$version-windows-x86_
 [ "$listed" = "$kit_files" ] || fail "the .zip holds: $listed"
 listed=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | files_of ./usr/)
 [ "$listed" = "$linux_files" ] || fail "the .deb holds: $listed"
-dpkg-deb --field "$deb" Depends | grep -q libzstd1 || fail "the .deb does not depend on libzstd1"
+# korvel-pack links the project's own zstd: the .deb depends on the C and C++ runtimes, not on libzstd1.
+depends=$(dpkg-deb --field "$deb" Depends)
+grep -q libstdc++6 <<<"$depends" || fail "the .deb does not depend on libstdc++6: $depends"
+! grep -q libzstd <<<"$depends" || fail "the .deb depends on the system's zstd: $depends"
 
 # The .deb installed by dpkg into a clean root (its libraries are this machine's, hence
 # --force-depends; without root rights, unpacked as dpkg would); its korvel-pack finds the

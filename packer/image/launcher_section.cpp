@@ -1,0 +1,64 @@
+// Encoding and decoding of the launcher section's header page.
+#include "image/launcher_section.h"
+
+#include <cstring>
+
+#include "pe/pe_format.h"
+
+namespace {
+
+void put_text(std::vector<unsigned char>& page, uint32_t offset, const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) store_u16(page.data() + offset + 2 * i, text[i]);
+  // The rest of the field, the terminator included, stays zero.
+}
+
+bool get_text(const unsigned char* page, uint32_t offset, size_t capacity, std::u16string* text) {
+  text->clear();
+  for (size_t i = 0; i < capacity; ++i) {
+    const char16_t unit = load_u16(page + offset + 2 * i);
+    if (unit == 0) return true;
+    *text += unit;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length) {
+  std::vector<unsigned char> page(kHeaderPageSize, 0);
+  std::memcpy(page.data() + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker);
+  store_u64(page.data() + KORVEL_LENGTH_OFFSET, block_length);
+  put_text(page, KORVEL_DIRECTORY_SPEC_OFFSET, texts.directory_spec);
+  put_text(page, KORVEL_VERSION_OFFSET, texts.version);
+  put_text(page, KORVEL_FILE_VERSION_OFFSET, texts.file_version);
+  put_text(page, KORVEL_PRODUCT_VERSION_OFFSET, texts.product_version);
+  return page;
+}
+
+bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem) {
+  if (std::memcmp(page + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker) != 0) {
+    *problem = "its " + std::string(kLauncherSectionName) + " section does not start with the layout marker";
+    return false;
+  }
+  decoded->block_length = load_u64(page + KORVEL_LENGTH_OFFSET);
+  const struct {
+    const char* name;
+    uint32_t offset;
+    size_t capacity;
+    std::u16string* text;
+  } texts[] = {
+      {"directory spec", KORVEL_DIRECTORY_SPEC_OFFSET, KORVEL_DIRECTORY_SPEC_CAPACITY,
+       &decoded->texts.directory_spec},
+      {"version", KORVEL_VERSION_OFFSET, KORVEL_VERSION_CAPACITY, &decoded->texts.version},
+      {"file version", KORVEL_FILE_VERSION_OFFSET, KORVEL_VERSION_CAPACITY, &decoded->texts.file_version},
+      {"product version", KORVEL_PRODUCT_VERSION_OFFSET, KORVEL_VERSION_CAPACITY,
+       &decoded->texts.product_version},
+  };
+  for (const auto& field : texts) {
+    if (!get_text(page, field.offset, field.capacity, field.text)) {
+      *problem = std::string("its ") + field.name + " text has no terminator";
+      return false;
+    }
+  }
+  return true;
+}

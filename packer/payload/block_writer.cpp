@@ -1,0 +1,28 @@
+// Writes header, frame and trailer of the attached data block.
+#include "payload/block_writer.h"
+
+#include "base/failure.h"
+#include "payload/payload_stream.h"
+
+uint64_t write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,
+                              OutputFile& output, uint64_t largest_length) {
+  const uint64_t start = output.bytes_written();
+  const auto check_length = [&](uint64_t trailing) {
+    if (output.bytes_written() - start + trailing > largest_length) fail_block_too_large(largest_length);
+  };
+  output.write(kBlockMagic, sizeof kBlockMagic);
+
+  FrameCompressor compressor(output, payload_stream_size(files), settings);
+  produce_payload_stream(files, [&](const unsigned char* bytes, size_t count) {
+    compressor.compress(bytes, count);
+    check_length(kBlockTrailerSize);
+  });
+  compressor.finish();
+  check_length(kBlockTrailerSize);
+
+  const unsigned char padding[kBlockPaddingSize] = {};
+  output.write(padding, sizeof padding);
+  const uint64_t block_length = output.bytes_written() - start + 8;
+  output.write_u64_le(block_length - 8);
+  return block_length;
+}

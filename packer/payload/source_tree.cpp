@@ -1,0 +1,95 @@
+// Walks the input folder and orders its files for the payload stream.
+#include "payload/source_tree.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/failure.h"
+#include "payload/entry_names.h"
+#include "system/host_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int error_number(const std::error_code& error) {
+  return error.category() == std::generic_category() || error.category() == std::system_category()
+             ? error.value()
+             : EIO;
+}
+
+// Adds the file at `entry` to `files`, or fails if it is neither a regular file nor a link to one.
+// Folders are left to the walk; links to folders are refused rather than followed, so the walk
+// cannot loop and no file is packed twice.
+void add_if_file(const fs::directory_entry& entry, const std::string& relative_path,
+                 std::vector<SourceFile>& files) {
+  std::error_code error;
+  const fs::file_status own_status = entry.symlink_status(error);
+  if (error) fail_file_unreadable(relative_path, error_number(error));
+  if (fs::is_directory(own_status)) return;
+
+  fs::file_status target_status = own_status;
+  if (fs::is_symlink(own_status)) {
+    target_status = fs::status(entry.path(), error);
+    if (error && error != std::errc::no_such_file_or_directory)
+      fail_file_unreadable(relative_path, error_number(error));
+    if (!fs::exists(target_status)) fail_dangling_link(relative_path);
+    if (fs::is_directory(target_status)) fail_link_to_folder(relative_path);
+  }
+  if (!fs::is_regular_file(target_status)) fail_unsupported_file_type(relative_path);
+
+  const uintmax_t size = fs::file_size(entry.path(), error);
+  if (error) fail_file_unreadable(relative_path, error_number(error));
+  files.push_back(SourceFile{relative_path, utf8_path(entry.path()), entry_name_for(relative_path), size});
+}
+
+std::vector<SourceFile> list_files(const fs::path& root) {
+  // The walk builds each path as root / name, with one separator unless root already ends in one.
+  const fs::path::string_type& root_text = root.native();
+  const bool ends_in_separator = root_text.back() == '/' || root_text.back() == fs::path::preferred_separator;
+  const size_t prefix_length = root_text.size() + (ends_in_separator ? 0 : 1);
+  std::vector<SourceFile> files;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
+  if (error) fail_folder_unreadable(utf8_path(root), error_number(error));
+  for (const fs::recursive_directory_iterator end; walk != end;) {
+    const fs::path current = walk->path();
+    add_if_file(*walk, utf8_generic_path(current.native().substr(prefix_length)), files);
+    // Stepping on opens `current` when it is a folder; that is where reading it can fail.
+    walk.increment(error);
+    if (error) fail_folder_unreadable(utf8_path(current), error_number(error));
+  }
+  return files;
+}
+
+}  // namespace
+
+std::vector<SourceFile> collect_source_files(const std::string& input_folder,
+                                             const std::string& main_library) {
+  std::error_code error;
+  const fs::path input = host_path(input_folder);
+  const fs::file_status folder_status = fs::status(input, error);
+  if (!fs::exists(folder_status)) fail_input_folder_missing(input_folder);
+  if (!fs::is_directory(folder_status)) fail_input_not_a_folder(input_folder);
+  if (main_library.find('/') != std::string::npos || main_library.find('\\') != std::string::npos) {
+    fail_main_library_not_direct(main_library);
+  }
+  const fs::file_status main_status = fs::status(input / host_path(main_library), error);
+  if (!fs::exists(main_status)) fail_main_library_not_found(main_library);
+  if (!fs::is_regular_file(main_status)) fail_main_library_not_a_file(main_library);
+
+  std::vector<SourceFile> files = list_files(input);
+  const auto main_file = std::find_if(
+      files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
+  if (main_file == files.end()) fail_main_library_not_found(main_library);
+  std::iter_swap(files.begin(), main_file);
+  std::sort(files.begin() + 1, files.end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.entry_name < b.entry_name; });
+
+  std::vector<std::string> relative_paths;
+  for (const SourceFile& file : files) relative_paths.push_back(file.relative_path);
+  check_case_collisions(relative_paths);
+  return files;
+}

@@ -1,4 +1,0 @@
-// korvel-pack's entry point on Linux, where arguments arrive as UTF-8 bytes.
-#include "pack.h"
-
-int main(int argc, char** argv) { return run_korvel_pack(argc, argv); }

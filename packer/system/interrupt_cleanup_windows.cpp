@@ -1,0 +1,48 @@
+// A console control handler that deletes korvel-pack's temporary files on Ctrl+C, Ctrl+Break or
+// a closing console. The handler runs on a thread of its own while the main thread may still be
+// writing: the files are open with delete sharing, so each one goes when its last handle closes.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "system/interrupt_cleanup.h"
+
+namespace {
+
+constexpr int kSlotCount = 8;
+constexpr int kPathCapacity = 32768;
+
+// A slot is in use when `in_use` is set; the path is complete before that.
+struct TemporarySlot {
+  wchar_t path[kPathCapacity];
+  volatile LONG in_use;
+};
+TemporarySlot g_temporaries[kSlotCount];
+
+BOOL WINAPI remove_temporaries(DWORD) {
+  for (int slot = kSlotCount - 1; slot >= 0; --slot) {
+    if (!g_temporaries[slot].in_use) continue;
+    if (!DeleteFileW(g_temporaries[slot].path)) RemoveDirectoryW(g_temporaries[slot].path);
+  }
+  return FALSE;  // the default handler ends the process
+}
+
+}  // namespace
+
+int remember_temporary(const char* path) {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (g_temporaries[slot].in_use) continue;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_temporaries[slot].path, kPathCapacity) == 0) {
+      return -1;
+    }
+    InterlockedExchange(&g_temporaries[slot].in_use, 1);
+    return slot;
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot >= 0) InterlockedExchange(&g_temporaries[slot].in_use, 0);
+}
+
+void remove_temporaries_on_interrupt() { SetConsoleCtrlHandler(remove_temporaries, TRUE); }

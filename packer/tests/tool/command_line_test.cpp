@@ -1,0 +1,128 @@
+// Option parsing: defaults, both spellings of values, and every usage error.
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "payload/frame_compressor.h"
+#include "tool/command_line.h"
+
+namespace {
+
+const std::vector<std::string> kMinimal = {"--input", "app", "--main", "main.dll", "--output", "app.exe"};
+
+std::vector<std::string> minimal_and(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = kMinimal;
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+TEST(CommandLine, Defaults) {
+  const PackOptions options = parse_command_line(kMinimal);
+  EXPECT_FALSE(options.show_help);
+  EXPECT_EQ(options.input_folder, "app");
+  EXPECT_EQ(options.main_library, "main.dll");
+  EXPECT_EQ(options.output_path, "app.exe");
+  EXPECT_EQ(options.block_output_path, "");
+  EXPECT_EQ(options.level, kDefaultCompressionLevel);
+  EXPECT_EQ(options.threads, std::min(default_thread_count(), 16u));
+  EXPECT_EQ(options.window_log_cap, 25u);
+  EXPECT_FALSE(options.console);
+  EXPECT_EQ(options.directory_spec, "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}");
+  EXPECT_EQ(options.version, "1.0.0");
+  EXPECT_EQ(options.file_version, "1.0.0");
+  EXPECT_EQ(options.product_version, "1.0.0");
+  EXPECT_EQ(options.templates_folder, "");
+  EXPECT_FALSE(options.manifest.utf8 || options.manifest.dpi_aware || options.manifest.require_admin);
+  EXPECT_EQ(options.icon_path + options.company + options.description + options.product_name + options.copyright, "");
+}
+
+TEST(CommandLine, GivenValuesInBothSpellings) {
+  const PackOptions options = parse_command_line(
+      {"--input=in dir", "--main", "app.dll", "--output", "a.exe", "--level=3", "--threads", "2", "--window-log=27", "--console",
+       "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--templates", "kit",
+       "--icon", "a.ico", "--company", "C", "--description=D", "--product-name", "P", "--copyright", "\xC2\xA9",
+       "--utf8", "--dpi-aware", "--require-admin"});
+  EXPECT_EQ(options.mode, Mode::pack_executable);
+  EXPECT_EQ(options.input_folder, "in dir");
+  EXPECT_EQ(options.output_path, "a.exe");
+  EXPECT_EQ(options.level, 3);
+  EXPECT_EQ(options.threads, 2u);
+  EXPECT_EQ(options.window_log_cap, 27u);
+  EXPECT_TRUE(options.console);
+  EXPECT_EQ(options.directory_spec, "{TEMP}\\x");
+  EXPECT_EQ(options.version, "2.5");
+  EXPECT_EQ(options.file_version, "2.5");  // follows --version
+  EXPECT_EQ(options.product_version, "2.5-beta");
+  EXPECT_EQ(options.templates_folder, "kit");
+  EXPECT_EQ(options.icon_path, "a.ico");
+  EXPECT_EQ(options.company + options.description + options.product_name + options.copyright, "CDP\xC2\xA9");
+  EXPECT_TRUE(options.manifest.utf8 && options.manifest.dpi_aware && options.manifest.require_admin);
+}
+
+TEST(CommandLine, Modes) {
+  EXPECT_EQ(parse_command_line({"--input", "i", "--main", "m", "--block-output", "b"}).mode, Mode::pack_block);
+  const PackOptions listing = parse_command_line({"--list", "app.exe"});
+  EXPECT_EQ(listing.mode, Mode::list);
+  EXPECT_EQ(listing.packed_path, "app.exe");
+  const PackOptions extracting = parse_command_line({"--extract=app.exe", "--output", "out"});
+  EXPECT_EQ(extracting.mode, Mode::extract);
+  EXPECT_EQ(extracting.packed_path, "app.exe");
+  EXPECT_EQ(extracting.output_path, "out");
+}
+
+TEST(CommandLine, HelpNeedsNothingElse) {
+  EXPECT_TRUE(parse_command_line({"--help"}).show_help);
+  EXPECT_TRUE(parse_command_line({"-h"}).show_help);
+}
+
+TEST(CommandLine, UsageErrors) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "option --input is required"},
+      {{"--main", "m.dll", "--output", "o.exe"}, "option --input is required"},
+      {{"--input", "in", "--output", "o.exe"}, "option --main is required"},
+      {{"--input", "in", "--main", "", "--output", "o.exe"}, "option --main needs a non-empty value"},
+      {{"--input", "in", "--main", "m.dll"}, "one of --output or --block-output is required"},
+      {minimal_and({"--block-output", "b"}), "give either --output or --block-output, not both"},
+      {minimal_and({"--output", "again.exe"}), "option --output is given more than once"},
+      {minimal_and({"--frobnicate"}), "unknown option '--frobnicate'"},
+      {minimal_and({"stray"}), "unknown option 'stray'"},
+      {minimal_and({"--console=yes"}), "unknown option '--console=yes'"},
+      {minimal_and({"--level"}), "option --level needs a value"},
+      {minimal_and({"--level", "0"}), "option --level takes a whole number from 1 to 22, not '0'"},
+      {minimal_and({"--level", "23"}), "option --level takes a whole number from 1 to 22, not '23'"},
+      {minimal_and({"--level", "-5"}), "option --level takes a whole number from 1 to 22, not '-5'"},
+      {minimal_and({"--level", "9x"}), "option --level takes a whole number from 1 to 22, not '9x'"},
+      {minimal_and({"--level="}), "option --level takes a whole number from 1 to 22, not ''"},
+      {minimal_and({"--threads", "0"}), "option --threads takes a whole number from 1 to 256, not '0'"},
+      {minimal_and({"--threads", "257"}), "option --threads takes a whole number from 1 to 256, not '257'"},
+      {minimal_and({"--window-log", "9"}), "option --window-log takes a whole number from 10 to 27, not '9'"},
+      {minimal_and({"--window-log", "28"}),
+       "option --window-log takes a whole number from 10 to 27, not '28'"},
+      {minimal_and({"--directory-spec", ""}), "option --directory-spec needs a non-empty value"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--icon", "a.ico"},
+       "option --icon does not go with --block-output"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--utf8"}, "option --utf8 does not go with --block-output"},
+      {{"--list", "a.exe", "--extract", "a.exe"}, "give either --list or --extract, not both"},
+      {{"--list", "a.exe", "--output", "x"}, "option --output does not go with --list"},
+      {{"--list", "a.exe", "--input", "x"}, "option --input does not go with --list"},
+      {{"--extract", "a.exe", "--console", "--output", "x"}, "option --console does not go with --extract"},
+      {{"--extract", "a.exe"}, "option --output is required"},
+      {{"--list="}, "option --list needs a non-empty value"},
+      {minimal_and({"--utf8=yes"}), "unknown option '--utf8=yes'"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += argument + " ";
+    try {
+      parse_command_line(c.arguments);
+      ADD_FAILURE() << "accepted: " << joined;
+    } catch (const PackFailure& failure) {
+      EXPECT_EQ(failure.exit_code, kExitUsage) << joined;
+      EXPECT_EQ(failure.message, c.message + " (see --help)") << joined;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// --list and --extract through the built tool: the exact listing, a faithful extraction, and one
+// line with no output for files that are no packed executable or whose block is damaged.
+#include <sys/stat.h>
+#include <zstd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/output_file.h"
+#include "image/launcher_template.h"
+#include "image/packed_image.h"
+#include "test_images.h"
+#include "tool/pack.h"
+
+namespace {
+
+// Runs the built korvel-pack; one that hangs (on a fifo, say) is ended by the time limit.
+ProgramRun korvel_pack(const std::vector<std::string>& arguments, ProgramLimits limits = {}) {
+  limits.seconds = 120;
+  return run_program(KORVEL_PACK_EXECUTABLE, arguments, limits);
+}
+
+std::vector<std::string> tree_of(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry.path(), folder).string() + "=" + read_file(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class Inspect : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+    input.write("main.dll", "MZ main");
+    input.write("data/empty.bin", "");
+    input.write("data/deeper/caf\xC3\xA9.txt", std::string(70000, 'c'));
+    executable = work.path("app.exe");
+    const ProgramRun packed =
+        korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", executable, "--templates",
+                     template_folder(), "--level", "3", "--directory-spec", "{TEMP}\\x_{RANDOM}", "--version", "2.0",
+                     "--product-version", "2.0 \xCE\xB2"});
+    ASSERT_EQ(packed.exit_code, 0) << packed.output;
+  }
+
+  // A copy of the executable with `patch` applied to its block (offset 0 is "KAY").
+  std::string damaged(const std::string& name, const std::function<void(std::string& block, size_t offset)>& patch) {
+    std::string image = read_file(executable);
+    const size_t block = image.rfind("KAY\x28\xB5\x2F\xFD");
+    patch(image, block);
+    return work.write(name, image);
+  }
+
+  TestFolder input, work;
+  std::string executable;
+};
+
+TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
+  const ProgramRun listed = korvel_pack({"--list", executable});
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  const std::string frame_line = listed.output.substr(listed.output.find("frame: "));
+  EXPECT_EQ(listed.output,
+            "entries (size in bytes, name):\n"
+            "             7  main.dll\n"
+            "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
+            "             0  data\\empty.bin\n"
+            "3 entries, 70007 bytes\n" +
+                frame_line.substr(0, frame_line.find('\n') + 1) +
+                "directory spec: {TEMP}\\x_{RANDOM}\n"
+                "version: 2.0\n"
+                "file version: 2.0\n"
+                "product version: 2.0 \xCE\xB2\n");
+  // About 70 KB of stream: a 2^17 window, and the checksum the launcher checks.
+  EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"), std::string::npos)
+      << frame_line;
+}
+
+TEST_F(Inspect, ExtractWritesTheInputAgain) {
+  for (const bool existing_empty_folder : {false, true}) {
+    TestFolder out;
+    const std::string folder = out.path("extracted");
+    if (existing_empty_folder) std::filesystem::create_directory(folder);
+    const ProgramRun extracted = korvel_pack({"--extract", executable, "--output", folder});
+    ASSERT_EQ(extracted.exit_code, 0) << extracted.output;
+    EXPECT_EQ(extracted.output, "");
+    EXPECT_EQ(tree_of(folder), tree_of(input.path()));
+    EXPECT_EQ(out.list(), std::vector<std::string>{"extracted"}) << "staging folder left behind";
+  }
+}
+
+TEST_F(Inspect, ExtractRefusesAFolderWithContent) {
+  work.write("full/keep.txt", "mine");
+  const ProgramRun refused = korvel_pack({"--extract", executable, "--output", work.path("full")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.output, "korvel-pack: output folder '" + work.path("full") + "' exists and is not empty\n");
+  EXPECT_EQ(tree_of(work.path("full")), std::vector<std::string>{"keep.txt=mine"});
+}
+
+TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
+  const std::string not_image = work.write("notes.txt", "hello");
+  const std::string plain_template = template_folder() + "/" + kGuiTemplateName;
+  const std::string flipped = damaged("flipped.exe", [](std::string& image, size_t block) {
+    image[block + 40] = static_cast<char>(image[block + 40] ^ 0x55);  // inside the compressed data
+  });
+  const std::string bad_trailer = damaged("trailer.exe", [](std::string& image, size_t block) {
+    // The block length from the header page before the block.
+    const size_t length_field = block - 0x1000 + 8;
+    uint64_t block_length = 0;
+    for (size_t i = 8; i-- > 0;) block_length = block_length << 8 | static_cast<unsigned char>(image[length_field + i]);
+    image[block + block_length - 10] = 1;  // one of the six zero bytes
+  });
+  const std::string header_gone = damaged("header.exe", [](std::string& image, size_t block) { image[block] = 'k'; });
+  const std::string fifo = work.path("pipe.exe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {work.path("missing.exe"), "couldn't read '" + work.path("missing.exe") + "': No such file or directory"},
+      {fifo, "couldn't read '" + fifo + "': Not a regular file"},
+      {input.path(), "couldn't read '" + input.path() + "': Not a regular file"},
+      {not_image, "'" + not_image + "' is not a packed Korvel executable: the file is 5 bytes long, too short for an image"},
+      {plain_template, "'" + plain_template +
+                           "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
+                           "template has no attached data yet)"},
+      {header_gone, "'" + header_gone +
+                        "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
+                        "template has no attached data yet)"},
+      {flipped, "the attached data of '" + flipped + "' is damaged: zstd: "},
+      {bad_trailer,
+       "the attached data of '" + bad_trailer + "' is damaged: its trailer is not six zero bytes and the block length minus 8"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun listed = korvel_pack({"--list", c.file});
+    EXPECT_EQ(listed.exit_code, 1) << c.file;
+    // The zstd error text is zstd's own; the line up to it is ours.
+    EXPECT_EQ(listed.output.substr(0, std::min(listed.output.size(), c.message.size() + 13)).find("korvel-pack: " + c.message), 0u)
+        << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1) << listed.output;
+
+    TestFolder out;
+    const ProgramRun extracted = korvel_pack({"--extract", c.file, "--output", out.path("x")});
+    EXPECT_EQ(extracted.exit_code, 1);
+    EXPECT_EQ(extracted.output, listed.output);
+    EXPECT_EQ(out.list(), std::vector<std::string>{}) << "partial output for " << c.file;
+  }
+}
+
+// A zstd frame of `prefix` followed by `count` times `pattern`, compressed in pieces so that a
+// stream of any length costs one piece of memory.
+std::string frame_of(const std::string& prefix, const std::string& pattern = "", uint64_t count = 0) {
+  const std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 3);
+  std::string frame, out(ZSTD_CStreamOutSize(), '\0');
+  const auto feed = [&](const std::string& bytes, ZSTD_EndDirective mode) {
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    size_t left = 0;
+    do {
+      ZSTD_outBuffer piece{out.data(), out.size(), 0};
+      left = ZSTD_compressStream2(context.get(), &piece, &in, mode);
+      frame.append(out.data(), piece.pos);
+    } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
+  };
+  feed(prefix, ZSTD_e_continue);
+  const uint64_t per_piece = pattern.empty() ? 0 : std::max<uint64_t>(1, (uint64_t{1} << 20) / pattern.size());
+  std::string piece;
+  for (uint64_t i = 0; i < std::min(count, per_piece); ++i) piece += pattern;
+  for (uint64_t done = 0; done < count; done += per_piece) {
+    feed(count - done >= per_piece ? piece : piece.substr(0, (count - done) * pattern.size()), ZSTD_e_continue);
+  }
+  feed("", ZSTD_e_end);
+  return frame;
+}
+
+// A payload stream of `entries` as given, names unchecked, without the end marker.
+std::string stream_of(const std::vector<std::pair<std::u16string, std::string>>& entries) {
+  std::string stream;
+  for (const auto& [name, content] : entries) {
+    for (char16_t unit : name + u'\0') stream += static_cast<char>(unit & 0xFF), stream += static_cast<char>(unit >> 8);
+    for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(content.size()) >> (8 * i));
+    stream += content;
+  }
+  return stream;
+}
+
+// An executable from the real template whose block holds `frame`, the way a damaged or hostile
+// file could.
+std::string executable_with_frame(const TestFolder& folder, const std::string& frame) {
+  std::string block = "KAY" + frame + std::string(6, '\0');
+  for (int i = 0; i < 8; ++i) block += static_cast<char>(static_cast<uint64_t>(block.size()) >> (8 * i));
+
+  const LauncherTemplate image = read_launcher_template(template_folder() + "/" + kGuiTemplateName);
+  const std::vector<unsigned char> resources(16, 0);  // an empty resource directory
+  const std::string path = folder.path("crafted.exe");
+  OutputFile output(path);
+  write_packed_executable(image, resources, SectionTexts{u"{TEMP}\\x_{RANDOM}", u"1", u"1", u"1"},
+                          [&](OutputFile& file, uint64_t) {
+                            file.write(block.data(), block.size());
+                            return static_cast<uint64_t>(block.size());
+                          },
+                          output);
+  output.close();
+  return path;
+}
+
+std::string executable_with_entries(const TestFolder& folder, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+  return executable_with_frame(folder, frame_of(stream_of(entries) + std::string(2, '\0')));
+}
+
+TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
+  const struct {
+    std::vector<std::pair<std::u16string, std::string>> entries;
+    std::string message;  // after "korvel-pack: '<file>' " or "korvel-pack: the attached data of '<file>' "
+  } cases[] = {
+      {{{u"main.dll", "MZ"}, {u"..\\evil.txt", "x"}},
+       "holds the entry '..\\evil.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"C:x.txt", "x"}}, "holds the entry 'C:x.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"a/b.txt", "x"}}, "holds the entry 'a/b.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"\\root.txt", "x"}},
+       "holds the entry '\\root.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"a\\\\b.txt", "x"}},
+       "holds the entry 'a\\\\b.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"tab\there", "x"}},
+       "holds the entry 'tab\\x09here', which the launcher would refuse to unpack"},
+      // Names that a pack refuses: on Windows the first would be written to the NUL device.
+      {{{u"main.dll", "MZ"}, {u"sub\\NUL.txt", "x"}},
+       "holds an entry that korvel-pack would not pack: name 'sub\\NUL.txt' uses the reserved Windows device name "
+       "'NUL'"},
+      {{{u"main.dll", "MZ"}, {u".korvel-run", "x"}},
+       "holds an entry that korvel-pack would not pack: name '.korvel-run' is taken by the launcher's run marker "
+       "('.korvel-run' in any letter case), which it keeps at the top of the folder it unpacks to"},
+      {{{u"main.dll", "MZ"}, {u"twice.txt", "1"}, {u"twice.txt", "2"}},
+       "is damaged: its entry 'twice.txt' cannot be written: File exists (a name that occurs twice)"},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    const std::string crafted = executable_with_entries(folder, c.entries);
+    const ProgramRun extracted = korvel_pack({"--extract", crafted, "--output", folder.path("out")});
+    EXPECT_EQ(extracted.exit_code, 1);
+    const bool damaged = c.message.rfind("is damaged", 0) == 0;
+    EXPECT_EQ(extracted.output, std::string(damaged ? "korvel-pack: the attached data of '" : "korvel-pack: '") +
+                                    crafted + "' " + c.message + "\n");
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << "partial output";
+  }
+}
+
+// Blocks a few KiB long that decode to hundreds of MiB: the reader holds no more than the
+// launcher's limit of a name, no size drives an allocation, and the listing does not grow with the
+// number of entries, so each ends with the damaged-data line under a limit far below the stream.
+TEST_F(Inspect, HostileBlocksEndWithTheDamagedLineWithinAMemoryLimit) {
+  const std::string a_unit("a\0", 2);
+  const struct {
+    const char* title;
+    std::string frame;
+    std::string detail;
+    bool extract;  // the many entries share a name, which --extract refuses at the second
+  } cases[] = {
+      {"a first name that never ends", frame_of("", a_unit, uint64_t{256} << 20),
+       "an entry name runs past the 1023 UTF-16 units that the launcher holds", true},
+      {"ten million entries and no end marker", frame_of("", stream_of({{u"a", ""}}), 10'000'000),
+       "the payload stream ends without its end marker", false},
+      // The name "main.dll" with its zero unit (18 bytes), the size 2^62, then 100 bytes.
+      {"a size of 2^62",
+       frame_of(stream_of({{u"main.dll", ""}}).substr(0, 18) + std::string("\0\0\0\0\0\0\0\x40", 8), "x", 100),
+       "the payload stream ends without its end marker", true},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    const std::string crafted = executable_with_frame(folder, c.frame);
+    const std::string line = "korvel-pack: the attached data of '" + crafted + "' is damaged: " + c.detail + "\n";
+    const ProgramLimits limits{0, uint64_t{512} << 20};
+    const ProgramRun listed = korvel_pack({"--list", crafted}, limits);
+    EXPECT_EQ(listed.exit_code, 1) << c.title;
+    EXPECT_EQ(listed.output, line) << c.title;
+    if (!c.extract) continue;
+    const ProgramRun extracted = korvel_pack({"--extract", crafted, "--output", folder.path("out")}, limits);
+    EXPECT_EQ(extracted.exit_code, 1) << c.title;
+    EXPECT_EQ(extracted.output, line) << c.title;
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << c.title;
+  }
+}
+
+}  // namespace

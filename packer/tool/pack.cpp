@@ -1,0 +1,113 @@
+// Order of a pack: the checks of the options and the output come before anything is read, and
+// every check that needs no compression comes before the compression.
+#include "tool/pack.h"
+
+#include "base/failure.h"
+#include "base/pending_output.h"
+#include "base/text.h"
+#include "image/launcher_template.h"
+#include "image/packed_image.h"
+#include "payload/block_writer.h"
+#include "payload/source_tree.h"
+#include "resources/icon_file.h"
+#include "resources/version_resource.h"
+#include "tool/directory_spec.h"
+#include "tool/output_checks.h"
+#include "tool/report.h"
+#include "tool/template_location.h"
+
+namespace {
+
+// Longest version information string; the whole resource must stay below 64 KiB.
+constexpr size_t kMaxVersionStringUnits = 1023;
+
+std::u16string wide_setting(const std::string& option, const std::string& text, size_t limit) {
+  const std::optional<std::u16string> units = utf8_to_utf16(text);
+  if (!units) fail_value_not_utf8(option);
+  if (units->size() > limit) fail_text_too_long(option, units->size(), limit);
+  return *units;
+}
+
+// The texts of the launcher's section; the directory spec must name a folder that a run makes.
+SectionTexts section_texts(const PackOptions& options) {
+  const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
+                           wide_setting("--version", options.version, kMaxVersionUnits),
+                           wide_setting("--file-version", options.file_version, kMaxVersionUnits),
+                           wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
+  if (!check_directory_spec(options.directory_spec, texts.directory_spec,
+                            BuildTexts{texts.version, texts.file_version, texts.product_version})) {
+    warn_directory_spec_shared(options.directory_spec);
+  }
+  return texts;
+}
+
+VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) {
+  VersionInfo info;
+  info.file_version = numeric_version("--file-version", options.file_version);
+  info.product_version = numeric_version("--product-version", options.product_version);
+  const std::filesystem::path output = host_path(options.output_path);
+  VersionStrings& s = info.strings;
+  s.company_name = wide_setting("--company", options.company, kMaxVersionStringUnits);
+  s.file_description = wide_setting("--description", options.description, kMaxVersionStringUnits);
+  s.product_name = wide_setting("--product-name", options.product_name, kMaxVersionStringUnits);
+  s.legal_copyright = wide_setting("--copyright", options.copyright, kMaxVersionStringUnits);
+  s.file_version = texts.file_version;
+  s.product_version = texts.product_version;
+  s.original_filename = wide_setting("--output", utf8_path(output.filename()), kMaxVersionStringUnits);
+  s.internal_name = wide_setting("--output", utf8_path(output.stem()), kMaxVersionStringUnits);
+  return info;
+}
+
+std::vector<unsigned char> bytes_of(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
+
+void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
+  const SectionTexts texts = section_texts(options);
+  const VersionInfo version = version_info(options, texts);
+  const std::string template_file = template_path(options.templates_folder, options.console);
+  std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
+  if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
+  check_output_path("--output", options.output_path, options.input_folder, read_files);
+  std::vector<Resource> resources = {
+      Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
+      Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
+  };
+  if (!options.icon_path.empty()) {
+    for (Resource& resource : read_icon_file(options.icon_path).resources) resources.push_back(std::move(resource));
+  }
+  const LauncherTemplate image = read_launcher_template(template_file);
+  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+
+  const std::vector<unsigned char> resource_section =
+      build_resource_section(std::move(resources), image.resources().VirtualAddress);
+  PendingOutput executable(options.output_path, NewFileKind::executable);
+  write_packed_executable(
+      image, resource_section, texts,
+      [&](OutputFile& output, uint64_t largest) { return write_attached_block(files, compression, output, largest); },
+      executable.file());
+  executable.commit();
+}
+
+void pack_block(const PackOptions& options, const CompressionSettings& compression) {
+  check_output_path("--block-output", options.block_output_path, options.input_folder);
+  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+  PendingOutput block(options.block_output_path, NewFileKind::data);
+  write_attached_block(files, compression, block.file(), UINT64_MAX);
+  block.commit();
+}
+
+}  // namespace
+
+void pack(const PackOptions& options) {
+  const CompressionSettings compression{options.level, options.threads, options.window_log_cap,
+                                        options.show_progress};
+  switch (options.mode) {
+    case Mode::pack_executable:
+      return pack_executable(options, compression);
+    case Mode::pack_block:
+      return pack_block(options, compression);
+    case Mode::list:
+    case Mode::extract:
+      break;
+  }
+  fail_internal("pack() was asked to list or extract");
+}
