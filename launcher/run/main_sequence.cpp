@@ -19,6 +19,7 @@
 #include "payload/attached_data.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
+#include "payload/target_directory.h"
 #include "run/main_library.h"
 #include "run/role.h"
 
@@ -72,7 +73,7 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   open_stream_reader(korvel_attached_data + kAttachedDataHeaderLength,
                      static_cast<size_t>(korvel_attached_data_length - kAttachedDataHeaderLength));
   g_unpacking_started.store(true);
-  if (role == Role::parent) g_remove_target_on_failure.store(true);
+  if (role == Role::parent) create_target_directory();
 
   if (role == Role::child) {
     // A stream without entries has no main library; the child must not act as a parent.
