@@ -62,9 +62,11 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   const Role role = decide_role();
   if (role == Role::parent) prepare_parent_environment();
 
-  bool expanded = expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity);
+  // A failed expansion is reported before anything is made of its partial text: made
+  // absolute, an empty one (a temporary folder the system could not give) would end the
+  // process without the message.
+  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity)) fail_spec_expansion(korvel_directory_spec);
   normalize_target_directory();
-  if (!expanded) fail_spec_expansion(korvel_directory_spec);
 
   if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {
     fail_register_control_handler();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "abnormal_termination.h"
 #include "e2e_support.h"
 #include "payload/run_marker_name.h"
 
@@ -207,8 +208,27 @@ TEST(EndedRunSweep, FoldersOfKilledParentsGoWithLaterRunsWhileUnmarkedAndLiveOne
   EXPECT_EQ(folder_entries(temp), std::vector<std::wstring>{L"onefile_x"});
 }
 
-// GetTempPathW gives nothing for a TEMP of 259 characters; a TEMP that does not exist is made
-// for the run, and taken away again with its target directory.
+// One run removes at most 16 ended runs' folders (fewer if its 50 ms run out first).
+TEST(EndedRunSweep, OneRunRemovesAtMostSixteenFolders) {
+  ScratchFolder scratch;
+  const std::wstring temp = scratch.make(L"temp");
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring folder = temp + L"\\onefile_ended_" + std::to_wstring(i);
+    ASSERT_TRUE(create_folders(folder));
+    ASSERT_TRUE(write_file(folder + L"\\" + kMarker, ""));
+    ASSERT_TRUE(write_file(folder + L"\\left.bin", "left"));
+  }
+  const std::wstring app = packed_fixture(L"app.exe");
+  ProcessResult result = run_launcher(app, {app, L"exit", L"0"}, temp);
+  EXPECT_EQ(result.exit_code, 0u) << result.out << result.err;
+  const size_t left = folder_entries(temp).size();
+  EXPECT_GE(left, 4u);
+  EXPECT_LT(left, 20u);
+}
+
+// GetTempPathW gives nothing for a TEMP of 259 characters, which is then found where that call
+// looks; a TEMP that does not exist is made for the run and taken away again with its target
+// directory; one longer than the launcher's paths can hold ends the run with the message.
 TEST(TempFolder, LongOrMissingTempRunsAndLeavesOnlyWhatWasThere) {
   ScratchFolder scratch;
   const std::wstring base = scratch.make(L"temp");
@@ -220,9 +240,13 @@ TEST(TempFolder, LongOrMissingTempRunsAndLeavesOnlyWhatWasThere) {
     const char* name;
     std::wstring temp;
     bool made_by_test;
+    uint32_t exit_code;
+    std::string err;
   } rows[] = {
-      {"259 characters", long_temp, true},
-      {"missing, two levels", base + L"\\missing\\deeper", false},
+      {"259 characters", long_temp, true, 0, ""},
+      {"missing, two levels", base + L"\\missing\\deeper", false, 0, ""},
+      {"longer than a path the launcher holds", base + L"\\" + std::wstring(4100, L'c'), false,
+       abnormal_termination_status(), "Error, couldn't runtime expand spec '{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}'.\r\n"},
   };
   const std::wstring app = packed_fixture(L"app.exe");
   for (const auto& row : rows) {
@@ -232,10 +256,13 @@ TEST(TempFolder, LongOrMissingTempRunsAndLeavesOnlyWhatWasThere) {
     }
     const auto before = snapshot(base);
     ProcessResult result = run_launcher(app, {app, L"report"}, row.temp);
-    ASSERT_EQ(result.exit_code, 0u) << std::hex << result.exit_code << result.out << result.err;
-    Report report(result.out);
-    EXPECT_EQ(directory_part(directory_part(report.value("library"))), row.temp);
-    EXPECT_EQ(report.value("data"), L"unpacked value\n");
+    ASSERT_EQ(result.exit_code, row.exit_code) << std::hex << result.exit_code << result.out << result.err;
+    EXPECT_EQ(result.err, row.err);
+    if (row.exit_code == 0) {
+      Report report(result.out);
+      EXPECT_EQ(directory_part(directory_part(report.value("library"))), row.temp);
+      EXPECT_EQ(report.value("data"), L"unpacked value\n");
+    }
     EXPECT_EQ(snapshot(base), before);
     for (const std::wstring& name : folder_entries(base)) remove_tree(base + L"\\" + name);
   }
