@@ -108,13 +108,17 @@ bool removal_pass(wchar_t* long_directory, const wchar_t* marker_name, HANDLE* c
   return RemoveDirectoryW(long_directory) != 0;
 }
 
+// A pass that removed the directory needs no test after it: under wine, looking up a name
+// that is gone reads the whole folder that held it (a Temp of thousands of folders, say).
 bool removal_with_retries(wchar_t* long_directory, const wchar_t* marker_name, HANDLE* claim, bool own_run) {
-  removal_pass(long_directory, marker_name, claim, /*deadline=*/0, own_run);
-  for (int attempt = 0; attempt < kDeletionRetries && directory_exists(long_directory); ++attempt) {
+  bool gone = removal_pass(long_directory, marker_name, claim, /*deadline=*/0, own_run);
+  for (int attempt = 0; attempt < kDeletionRetries && !gone; ++attempt) {
+    gone = !directory_exists(long_directory);
+    if (gone) break;
     Sleep(kRetryPauseMilliseconds);
-    removal_pass(long_directory, marker_name, claim, /*deadline=*/0, own_run);
+    gone = removal_pass(long_directory, marker_name, claim, /*deadline=*/0, own_run);
   }
-  return !directory_exists(long_directory);
+  return gone;
 }
 
 // Deepest first; the first that cannot be removed (not empty) stops the walk up.
