@@ -25,6 +25,7 @@ import figures
 import nsis_portable
 import reference_app
 import scaling
+import sweep_cost
 import timing
 
 
@@ -279,11 +280,13 @@ class Settings:
         self.scaling_payloads = scaling.PAYLOADS + ((scaling.FIFTY_THOUSAND,) if fifty_thousand else ())
         if quick:
             self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 1, 3, 2, 1
+            self.sweep_rounds = 2
             self.levels, self.thread_counts, self.default_repeats = [3, 19], [cores], 1
             self.scaling_rounds, self.small_share, self.large_bytes = 1, 0.1, 60_000_000
             self.small_count = reference_app.SMALL_FILE_COUNT // 10
         else:
             self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 8, 20, 5, 10
+            self.sweep_rounds = 40
             self.levels, self.thread_counts, self.default_repeats = [3, 9, 15, 19, 22], [cores, 1], 3
             self.scaling_rounds, self.small_share, self.large_bytes = 3, 1.0, reference_app.LARGE_TOTAL_BYTES
             self.small_count = reference_app.SMALL_FILE_COUNT
@@ -330,6 +333,43 @@ def start_nsis_builds(layout, apps, exes, pool, payloads):
     return futures
 
 
+def sweep_launchers(layout, near_empty, near_empty_exe):
+    """The near-empty launcher and its control packed with a spec that gets no sweep."""
+    unswept = os.path.join(layout.out, "launcher_near_empty_unswept.exe")
+    subprocess.run([layout.korvel_pack, "--input", near_empty.folder, "--main", reference_app.MAIN_LIBRARY,
+                    "--directory-spec", sweep_cost.UNSWEPT_SPEC, "--output", unswept], check=True)
+    check_launcher_run(layout, unswept)
+    return {"default": near_empty_exe, "unswept": unswept}
+
+
+def sweep_only(layout, settings):
+    """The near-empty application alone, packed and checked, then the sweep's rounds."""
+    started = time.perf_counter()
+    load_at_start = os.getloadavg()
+    for folder in (layout.out, layout.results):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    layout.wine_temp = find_wine_temp()
+    clear_left_target_directories(layout)
+    sweep_cost.prepare("empty", layout.wine_temp)
+    application = reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"),
+                                                            layout.tool(reference_app.MAIN_LIBRARY))
+    exe = os.path.join(layout.out, "launcher_near_empty.exe")
+    pack(layout, application, output=exe)
+    check_launcher_run(layout, exe)
+    log(f"Sweep of ended runs: {settings.sweep_rounds} interleaved rounds of the near-empty launcher")
+    swept = sweep_cost.measure(layout, sweep_launchers(layout, application, exe), settings.sweep_rounds, log,
+                          functools.partial(clear_left_target_directories, layout))
+    raw = {"whole_runs": {k: v.times for k, v in swept.items()}, "failed_runs": {k: v.failed_runs for k, v in swept.items()},
+           "load": {"start": load_at_start, "end": os.getloadavg()}}
+    with open(os.path.join(layout.results, "sweep.json"), "w") as raw_file:
+        json.dump(raw, raw_file, indent=1)
+    log("")
+    for line in sweep_cost.summary_lines(raw["whole_runs"], raw["failed_runs"]):
+        log(line)
+    log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end; sweep bench took {(time.perf_counter() - started) / 60:.1f} min")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the bench build folder")
@@ -337,10 +377,14 @@ def main():
                                                              "not the figures")
     parser.add_argument("--fifty-thousand", action="store_true",
                         help="also 50,000 small files cut from the large application (about 12 minutes more)")
+    parser.add_argument("--sweep-only", action="store_true",
+                        help="only the cost of the sweep of ended runs' folders (about 3 minutes)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
     settings = Settings(options.quick, options.fifty_thousand, cores)
+    if options.sweep_only:
+        return sweep_only(layout, settings)
 
     started = time.perf_counter()
     load_at_start = os.getloadavg()
@@ -420,6 +464,10 @@ def main():
     fixed = timing.hyperfine_rounds(fixed_cost_contenders(layout, exes), settings.fixed_rounds,
                                     os.path.join(layout.results, "hyperfine_fixed"), log, clear)
 
+    log(f"Sweep of ended runs: {settings.sweep_rounds} interleaved rounds of the near-empty launcher")
+    swept = sweep_cost.measure(layout, sweep_launchers(layout, apps["near_empty"], exes["launcher_near_empty"]),
+                          settings.sweep_rounds, log, clear)
+
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
                  "near_empty": windows_path(exes["launcher_near_empty"])}
@@ -450,6 +498,8 @@ def main():
            "failed_runs": {k: v.failed_runs for k, v in whole.items()},
            "fixed_cost": {k: v.times for k, v in fixed.items()},
            "failed_fixed_cost_runs": sum(v.failed_runs for v in fixed.values()),
+           "sweep": {"whole_runs": {k: v.times for k, v in swept.items()},
+                     "failed_runs": {k: v.failed_runs for k, v in swept.items()}},
            "failed_measured_runs": failed_phases + failed_memory + failed_baseline,
            "checksum": checksum, "phases": phases, "memory": memory, "memory_baseline": baseline, "pack_sweep": sweep,
            "pack_costs": costs,

@@ -8,6 +8,8 @@ file and per megabyte are slopes between two payloads, so that what every run pa
 """
 import statistics
 
+import sweep_cost
+
 MIB = 1 << 20
 TICKS_PER_SECOND = 10_000_000
 
@@ -276,6 +278,11 @@ def summarise(raw):
     for key in ("launcher_near_empty", "two_process_floor", "trivial_gui"):
         low, mid = _stats(fixed[key])
         add(f"  {WHOLE_RUN_LABELS[key]:<50}{len(fixed[key]):>5}{low * 1e3:>10.1f}{mid * 1e3:>11.1f}")
+
+    sweep_raw = raw.get("sweep")
+    if sweep_raw:
+        add("")
+        lines.extend(sweep_cost.summary_lines(sweep_raw["whole_runs"], sweep_raw["failed_runs"]))
 
     add("")
     memory_ok = _memory(add, raw)

@@ -26,6 +26,9 @@ inline constexpr size_t kEntryNameCapacity = 1024;
 inline constexpr size_t kEntryPieceSize = 32768;
 // The stream reader's output buffer: ZSTD_DStreamOutSize().
 inline constexpr size_t kStreamOutputCapacity = 131072;
+// The SDDL text of the private folder's security: its fixed parts and a SID's text, whose
+// 15 sub-authorities of 10 digits at most need under 200 characters.
+inline constexpr size_t kSecurityTextCapacity = 512;
 // Paths below the target directory during its removal: room for the deepest paths an
 // application may have made there.
 inline constexpr size_t kLongPathCapacity = 32768;

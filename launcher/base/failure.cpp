@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/process_state.h"
 #include "base/target_removal.h"
 
 namespace {
@@ -27,6 +26,8 @@ constexpr char kLaunchChild[] = "Error, couldn't launch child";
 constexpr char kLoadMainLibrary[] = "Error, load DLL.";
 constexpr char kFindEntryPoint[] = "Error, DLL entry point not found.";
 constexpr char kRegisterControlHandler[] = "Error, failed to register signal handler.";
+constexpr char kTargetDirectoryExists[] = "Error, target directory already exists.";
+constexpr char kTargetDirectoryInUse[] = "Error, target directory is in use by another run.";
 constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
 constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
 constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
@@ -40,11 +41,11 @@ std::string printable_path(const wchar_t* text) {
   return out;
 }
 
-// A parent that fails after it began to fill the target directory removes the directory
-// before it ends: otherwise every failed run would leave up to the whole payload behind,
-// and one that failed on a full disk would leave the disk full for every later run.
+// A parent that fails after it created the target directory removes what it created before
+// it ends: otherwise every failed run would leave up to the whole payload behind, and one that
+// failed on a full disk would leave the disk full for every later run.
 [[noreturn]] void exit_after_failure() {
-  if (g_remove_target_on_failure.load()) {
+  if (run_created_folders()) {
     fflush(stdout);  // the line is out before the deletion retries can take their time
     fflush(stderr);
     discard_target_directory();
@@ -114,3 +115,5 @@ void fail_launch_child(uint32_t code) { fail_with_system_error(kLaunchChild, cod
 void fail_load_main_library(uint32_t code) { fail_with_system_error(kLoadMainLibrary, code); }
 void fail_find_entry_point() { fail_with_message(kFindEntryPoint); }
 void fail_register_control_handler() { fail_with_message(kRegisterControlHandler); }
+void fail_target_directory_exists() { fail_with_message(kTargetDirectoryExists); }
+void fail_target_directory_in_use() { fail_with_message(kTargetDirectoryInUse); }

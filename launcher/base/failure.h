@@ -18,3 +18,5 @@ void report_system_error(const char* message, uint32_t code);
 [[noreturn]] void fail_load_main_library(uint32_t code);
 [[noreturn]] void fail_find_entry_point();
 [[noreturn]] void fail_register_control_handler();
+[[noreturn]] void fail_target_directory_exists();
+[[noreturn]] void fail_target_directory_in_use();

@@ -17,9 +17,18 @@ extern wchar_t g_target_directory[kPathCapacity];
 // Set once, just before the first entry is read; the cleanup deletes nothing before it.
 extern std::atomic<bool> g_unpacking_started;
 
-// Parent mode, from the moment it starts filling the target directory: a failure that ends
-// the run with exit code 2 removes the directory first.
-extern std::atomic<bool> g_remove_target_on_failure;
+// Parent mode: set once this run has created the target directory itself. Only a directory
+// this run created is ever removed as its own: by the cleanup, the console control handler
+// and a failure that ends the run with exit code 2.
+extern std::atomic<bool> g_target_created;
+// How many of the folders right above the target directory this run created (they were
+// missing); removed again, when empty, once the target directory is gone.
+extern std::atomic<int> g_created_ancestor_count;
+// The run marker in the target directory: its name, and the parent's handle on it, which the
+// child inherits. Held from the marker's creation until the removal takes it (by exchange);
+// INVALID_HANDLE_VALUE otherwise.
+extern const wchar_t* g_run_marker_name;
+extern std::atomic<HANDLE> g_run_marker;
 // The entry file being written (main thread only), closed by such a failure so that it
 // can be deleted; INVALID_HANDLE_VALUE when none is open.
 extern HANDLE g_open_entry_file;

@@ -6,6 +6,7 @@
 #include "base/process_state.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
+#include "child/sweep.h"
 
 std::atomic<HANDLE> g_child_handle{nullptr};
 
@@ -43,6 +44,10 @@ uint32_t launch_child() {
       end_interrupted_run();
     }
   }
+
+  // Off the path to run_code: the child is on its way while the parent clears up after
+  // runs that were killed.
+  sweep_ended_runs();
 
   uint32_t exit_code = 0;
   WaitForSingleObject(child.hProcess, INFINITE);

@@ -20,8 +20,7 @@ void end_child_after_control_event(HANDLE child) {
 
 void cleanup() {
   if (HANDLE child = g_child_handle.exchange(nullptr)) end_child_after_control_event(child);
-  if (!g_unpacking_started.load()) return;
-  remove_target_directory();
+  remove_target_directory();  // only what this run created, the marker last
 }
 
 BOOL WINAPI console_control_handler(DWORD control_type) {

@@ -7,7 +7,7 @@
 
 #include "base/failure.h"
 #include "base/process_state.h"
-#include "base/shell_library.h"
+#include "base/system_libraries.h"
 #include "paths/executable_path.h"
 
 wchar_t g_child_command_line[kCommandLineCapacity];

@@ -15,7 +15,7 @@
 #include "base/environment.h"
 #include "base/failure.h"
 #include "base/process_state.h"
-#include "base/shell_library.h"
+#include "base/system_libraries.h"
 #include "paths/random_string.h"
 #include "paths/spec_keys.h"
 
@@ -32,6 +32,20 @@ void remove_trailing_backslashes(wchar_t* output) {
   while (length > 0 && output[length - 1] == L'\\') output[--length] = L'\0';
 }
 
+// Where GetTempPathW looks for the temporary folder, in its order; the Windows folder after them.
+constexpr const char* kTempFolderVariables[] = {"TMP", "TEMP", "USERPROFILE"};
+
+// GetTempPathW answers only within MAX_PATH (wine's gives nothing for a folder of 259
+// characters or more): a longer folder is found the way it finds one, as far as the room allows.
+DWORD query_long_temp_folder(wchar_t* destination, DWORD room) {
+  for (const char* name : kTempFolderVariables) {
+    if (const wchar_t* folder = get_environment_value(name)) {
+      return GetFullPathNameW(folder, room, destination, /*lpFilePart=*/nullptr);
+    }
+  }
+  return GetWindowsDirectoryW(destination, room);
+}
+
 // The temporary folder; unlike the other folders its query has no failure of its own,
 // so a failed or over-long answer is turned into one here: a target directory must
 // never silently start at the root of the current drive.
@@ -39,6 +53,7 @@ bool append_temp_folder(wchar_t* output, size_t capacity) {
   size_t length = wcslen(output);
   DWORD room = static_cast<DWORD>(capacity - length);
   DWORD written = GetTempPathW(room, output + length);
+  if (written == 0) written = query_long_temp_folder(output + length, room);
   if (written == 0 || written >= room) {
     output[length] = L'\0';
     return false;
@@ -212,4 +227,45 @@ bool expand_spec(wchar_t* output, const wchar_t* spec, size_t capacity) {
   }
   output[length] = L'\0';
   return true;
+}
+
+bool expand_run_name_start(wchar_t* output, const wchar_t* spec, size_t capacity) {
+  output[0] = L'\0';
+  // The last component begins after the last backslash outside a placeholder.
+  const wchar_t* component = spec;
+  bool in_placeholder = false;
+  for (const wchar_t* c = spec; *c; ++c) {
+    if (*c == L'{') {
+      in_placeholder = true;
+    } else if (*c == L'}') {
+      in_placeholder = false;
+    } else if (*c == L'\\' && !in_placeholder) {
+      component = c + 1;
+    }
+  }
+  // Its first per-run key: the placeholder that the run's own values start with.
+  const wchar_t* placeholder = nullptr;
+  wchar_t key[kSpecKeyCapacity];
+  size_t key_length = 0;
+  const wchar_t* per_run_start = nullptr;
+  for (const wchar_t* c = component; *c && per_run_start == nullptr; ++c) {
+    if (*c == L'{') {
+      placeholder = c;
+      key_length = 0;
+    } else if (*c == L'}' && placeholder != nullptr) {
+      key[key_length] = L'\0';
+      const SpecKeyName* found = find_spec_key(key);
+      if (found != nullptr && found->kind == SpecKeyKind::per_run) per_run_start = placeholder;
+      placeholder = nullptr;
+    } else if (placeholder != nullptr && key_length + 1 < kSpecKeyCapacity) {
+      key[key_length++] = *c;
+    }
+  }
+  if (per_run_start == nullptr) return false;
+  wchar_t start[kPathCapacity];
+  const size_t start_length = static_cast<size_t>(per_run_start - component);
+  if (start_length >= kPathCapacity) return false;
+  wmemcpy(start, component, start_length);
+  start[start_length] = L'\0';
+  return expand_spec(output, start, capacity);
 }

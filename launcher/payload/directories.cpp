@@ -35,7 +35,12 @@ void seed_memo() {
 
 }  // namespace
 
-bool ensure_directory(const wchar_t* path) {
+void note_existing_directory(const wchar_t* path) {
+  if (g_memo_count == 0) seed_memo();
+  remember_directory(path);
+}
+
+bool ensure_directory(const wchar_t* path, int* created) {
   if (g_memo_count == 0) seed_memo();
   for (size_t i = 0; i < g_memo_count; ++i) {
     if (wcscmp(g_memo[i], path) == 0) return true;
@@ -45,13 +50,14 @@ bool ensure_directory(const wchar_t* path) {
   // long paths are not enabled.
   wchar_t long_path[kPathCapacity + kLongPathPrefixRoom];
   make_long_path(long_path, path, kPathCapacity + kLongPathPrefixRoom);
-  bool exists = CreateDirectoryW(long_path, /*lpSecurityAttributes=*/nullptr) ||
-                GetLastError() == ERROR_ALREADY_EXISTS;
+  const bool made = CreateDirectoryW(long_path, /*lpSecurityAttributes=*/nullptr);
+  const bool exists = made || GetLastError() == ERROR_ALREADY_EXISTS;
+  if (made && created != nullptr) ++*created;
   if (exists) remember_directory(path);
   return exists;
 }
 
-bool create_parent_directories(const wchar_t* path) {
+bool create_parent_directories(const wchar_t* path, int* created) {
   // Each level keeps its own copy, on the heap: names may pass through hundreds of
   // missing directories, more than the stack could hold copies of.
   auto* parent = static_cast<wchar_t*>(malloc(kPathCapacity * sizeof(wchar_t)));
@@ -67,10 +73,10 @@ bool create_parent_directories(const wchar_t* path) {
   bool exists = true;
   if (cut != nullptr) {
     *cut = L'\0';
-    exists = ensure_directory(parent);
+    exists = ensure_directory(parent, created);
     if (!exists) {
-      create_parent_directories(parent);
-      exists = ensure_directory(parent);
+      create_parent_directories(parent, created);
+      exists = ensure_directory(parent, created);
     }
   }
   free(parent);

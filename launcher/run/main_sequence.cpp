@@ -19,6 +19,7 @@
 #include "payload/attached_data.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
+#include "payload/target_directory.h"
 #include "run/main_library.h"
 #include "run/role.h"
 
@@ -61,9 +62,11 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   const Role role = decide_role();
   if (role == Role::parent) prepare_parent_environment();
 
-  bool expanded = expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity);
+  // A failed expansion is reported before anything is made of its partial text: made
+  // absolute, an empty one (a temporary folder the system could not give) would end the
+  // process without the message.
+  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity)) fail_spec_expansion(korvel_directory_spec);
   normalize_target_directory();
-  if (!expanded) fail_spec_expansion(korvel_directory_spec);
 
   if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {
     fail_register_control_handler();
@@ -72,7 +75,7 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   open_stream_reader(korvel_attached_data + kAttachedDataHeaderLength,
                      static_cast<size_t>(korvel_attached_data_length - kAttachedDataHeaderLength));
   g_unpacking_started.store(true);
-  if (role == Role::parent) g_remove_target_on_failure.store(true);
+  if (role == Role::parent) create_target_directory();
 
   if (role == Role::child) {
     // A stream without entries has no main library; the child must not act as a parent.

@@ -170,7 +170,7 @@ KORVEL_PROBE(fail_while_filling_target) {
   g_open_entry_file = CreateFileW((arguments.at(1) + L"\\sub\\entry.bin").c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
                                   nullptr, CREATE_NEW, 0, nullptr);
   if (g_open_entry_file == INVALID_HANDLE_VALUE) return 90;
-  g_remove_target_on_failure.store(operation != L"not_filling");
+  g_target_created.store(operation != L"not_filling");
   if (operation == L"message" || operation == L"not_filling") fail_decode_attached_data();
   if (operation == L"system_error") fail_launch_child(ERROR_ACCESS_DENIED);
   if (operation == L"open_for_writing") fail_open_for_writing(L"C:\\x");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abnormal_termination.h"
+#include "base/capacities.h"
 #include "base/environment.h"
 #include "paths/spec_expansion.h"
 #include "probe.h"
@@ -221,11 +222,53 @@ TEST_F(SpecExpansion, TempFailsWhenTheFolderIsUnavailableOrDoesNotFit) {
   EXPECT_FALSE(too_small.result);
   EXPECT_EQ(too_small.output, L"ab");
 
-  ScopedVariable tmp(L"TMP", L"C:\\" + std::wstring(300, L'a'));
+  // Longer than the output can hold: GetTempPathW fails, and its lookup done again for long
+  // folders does not fit.
+  ScopedVariable tmp(L"TMP", L"C:\\" + std::wstring(5000, L'a'));
   ASSERT_EQ(GetTempPathW(0, nullptr), 0u) << "precondition: the temporary folder query fails";
   Expansion failed = expand(L"ab{TEMP}\\x");
   EXPECT_FALSE(failed.result);
   EXPECT_EQ(failed.output, L"ab");
+}
+
+// GetTempPathW gives nothing for a folder of 259 characters or more; the folder is then found
+// where the system looks for it: TMP, else TEMP.
+TEST_F(SpecExpansion, TempLongerThanTheSystemQueryAnswersIsFoundWhereItLooks) {
+  const std::wstring long_folder = L"C:\\" + std::wstring(300, L'a');
+  const struct {
+    std::optional<std::wstring> tmp, temp;
+  } rows[] = {{long_folder, L"C:\\short"}, {std::nullopt, long_folder}};
+  for (const auto& row : rows) {
+    ScopedVariable tmp(L"TMP", row.tmp);
+    ScopedVariable temp(L"TEMP", row.temp);
+    ASSERT_EQ(GetTempPathW(0, nullptr), 0u) << "precondition: the temporary folder query fails";
+    Expansion expansion = expand(L"{TEMP}\\x");
+    EXPECT_TRUE(expansion.result);
+    EXPECT_EQ(expansion.output, long_folder + L"\\x");
+  }
+}
+
+// The start that every run's directory name has, which the sweep of ended runs looks for.
+TEST_F(SpecExpansion, RunNameStartIsTheLastComponentUpToItsFirstPerRunKey) {
+  const struct {
+    const wchar_t* spec;
+    bool found;
+    const wchar_t* start;
+  } rows[] = {
+      {L"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}", true, L"onefile_"},
+      {L"{TEMP}\\{VERSION}-{time}", true, L"1.5.2-"},  // other keys expand, names in any case
+      {L"{TEMP}\\{RANDOM}", true, L""},
+      {L"{TEMP}\\fixed", false, L""},
+      {L"{TEMP}\\run_{PID}\\app", false, L""},  // per run only in a folder above
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(narrow(row.spec));
+    wchar_t start[kPathCapacity];
+    EXPECT_EQ(expand_run_name_start(start, row.spec, kPathCapacity), row.found);
+    if (row.found) {
+      EXPECT_STREQ(start, row.start);
+    }
+  }
 }
 
 TEST_F(SpecExpansion, KeyNamesTooLongForTheKeyBufferAreUnknown) {

@@ -1,0 +1,12 @@
+// The security of the folder a run makes for itself: only its user, SYSTEM and the
+// Administrators may use it, whatever the folder above it allows (a TEMP of
+// C:\Windows\Temp lets every local user create files, and a folder made there would
+// inherit that: another user could plant a DLL that the main library then loads).
+#pragma once
+#include <windows.h>
+
+// A protected DACL (nothing inherited from above) granting full access, inherited by
+// everything below, to the process token's user, SYSTEM and the Administrators group, and
+// nothing else; no owner, group or SACL, so the system's defaults apply to those. Built on
+// first use and kept; null when the token or advapi32 cannot be had.
+PSECURITY_DESCRIPTOR private_folder_security();

@@ -1,0 +1,49 @@
+// Run-time binding of the shell32 and advapi32 functions that the launcher calls.
+#include "base/system_libraries.h"
+
+namespace {
+
+FARPROC system_function(HMODULE library, const char* name) {
+  return library ? GetProcAddress(library, name) : nullptr;
+}
+
+FARPROC shell_function(const char* name) {
+  static HMODULE shell32 = LoadLibraryExW(L"shell32.dll", /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return system_function(shell32, name);
+}
+
+// Only the parent asks, once, when it makes the target directory; shell32, which the parent
+// loads as well, has advapi32 loaded by then or loads it anyway.
+FARPROC security_function(const char* name) {
+  static HMODULE advapi32 = LoadLibraryExW(L"advapi32.dll", /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return system_function(advapi32, name);
+}
+
+template <typename Function>
+Function as(FARPROC function) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(function));
+}
+
+}  // namespace
+
+GetFolderPathFunction shell_get_folder_path() { return as<GetFolderPathFunction>(shell_function("SHGetFolderPathW")); }
+
+SplitCommandLineFunction shell_command_line_to_argv() {
+  return as<SplitCommandLineFunction>(shell_function("CommandLineToArgvW"));
+}
+
+OpenProcessTokenFunction security_open_process_token() {
+  return as<OpenProcessTokenFunction>(security_function("OpenProcessToken"));
+}
+
+GetTokenInformationFunction security_get_token_information() {
+  return as<GetTokenInformationFunction>(security_function("GetTokenInformation"));
+}
+
+SidToTextFunction security_convert_sid_to_string_sid() {
+  return as<SidToTextFunction>(security_function("ConvertSidToStringSidW"));
+}
+
+TextToSecurityDescriptorFunction security_convert_string_security_descriptor() {
+  return as<TextToSecurityDescriptorFunction>(security_function("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+}
