@@ -5,12 +5,15 @@
 #   share/korvel-onefile/templates/launcher-{gui,console}.exe
 #   include/korvel/run_code.h                        the main library's entry point
 #   lib/cmake/KorvelOnefile/                         the CMake package with korvel_add_onefile
+#   share/doc/korvel-onefile/                        LICENSE and THIRD-PARTY-NOTICES
 # The layout is fixed (no GNUInstallDirs): korvel-pack finds its templates by it.
 include(CMakePackageConfigHelpers)
 set(KORVEL_INSTALL_BIN_DIR bin)
 set(KORVEL_INSTALL_SHARE_DIR share/korvel-onefile)
 set(KORVEL_INSTALL_INCLUDE_DIR include)
 set(KORVEL_INSTALL_PACKAGE_DIR lib/cmake/KorvelOnefile)
+set(KORVEL_INSTALL_DOC_DIR share/doc/korvel-onefile)
+set(KORVEL_LICENSE_FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 set(KORVEL_KIT_PACKAGE_DIR ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_PACKAGE_DIR})
 
 configure_package_config_file(cmake/KorvelOnefileConfig.cmake.in ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake
@@ -21,6 +24,22 @@ write_basic_package_version_file(${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVe
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 configure_file(cmake/KorvelOnefileFunctions.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileFunctions.cmake COPYONLY)
 configure_file(include/korvel/run_code.h ${KORVEL_KIT_DIR}/include/korvel/run_code.h COPYONLY)
+foreach(file IN LISTS KORVEL_LICENSE_FILES)
+  cmake_path(GET file FILENAME name)
+  configure_file(${file} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_DOC_DIR}/${name} COPYONLY)
+endforeach()
+
+# THIRD-PARTY-NOTICES carries zstd's licence as the pinned source has it: a zstd whose
+# licence text differs stops the configure until the notices are brought up to date.
+set(KORVEL_ZSTD_LICENSE ${KORVEL_DEPS_DIR}/zstd/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVEL_ZSTD_LICENSE})
+file(READ ${KORVEL_ZSTD_LICENSE} zstd_license)
+file(READ ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES notices)
+string(FIND "${notices}" "${zstd_license}" zstd_license_at)
+if(zstd_license_at EQUAL -1)
+  message(FATAL_ERROR "THIRD-PARTY-NOTICES does not hold the text of ${KORVEL_ZSTD_LICENSE} as it is: "
+                      "copy the new licence of zstd there")
+endif()
 
 # The same package inside this build, for the example: the packer and the templates are
 # outputs of this build, made by the targets named in KORVEL_ONEFILE_BUILD_TARGETS.
@@ -47,3 +66,4 @@ install(FILES include/korvel/run_code.h DESTINATION ${KORVEL_INSTALL_INCLUDE_DIR
 install(FILES ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
               cmake/KorvelOnefileFunctions.cmake
         DESTINATION ${KORVEL_INSTALL_PACKAGE_DIR} COMPONENT kit)
+install(FILES ${KORVEL_LICENSE_FILES} DESTINATION ${KORVEL_INSTALL_DOC_DIR} COMPONENT kit)

@@ -8,3 +8,8 @@ if(CPACK_GENERATOR STREQUAL "ZIP")
 else()
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-linux-x86_64")
 endif()
+# Debian's copyright file and changelog beside the kit's own documents. The destination is
+# relative to the package's root, not to its /usr prefix.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALLED_DIRECTORIES "${CPACK_KORVEL_DEBIAN_DOCS_DIR};usr/share/doc/korvel-onefile")
+endif()

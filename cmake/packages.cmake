@@ -13,6 +13,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # korvel-pack's libraries (the C and C++ runtimes; zstd is linked in), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The .deb's copyright file and changelog, added by package_generators.cmake to the .deb only.
+include(cmake/debian_docs.cmake)
+set(CPACK_KORVEL_DEBIAN_DOCS_DIR ${KORVEL_DEBIAN_DOCS_DIR})
 # A source package holds the sources only: no build trees, no unpacked third-party sources.
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/\\.deps/" "__pycache__")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_generators.cmake)

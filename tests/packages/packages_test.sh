@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# cpack's three archives: their contents, the .deb's packer packing the example (the same
+# cpack's three archives: their contents (the licence files in all three, Debian's copyright
+# file and changelog in the .deb), the .deb's packer packing the example (the same
 # bytes as the build's own korvel-example.exe, and it runs), and the Windows kit's
 # korvel-pack.exe under wine finding its templates in the unpacked .zip.
 # Usage: packages_test.sh BUILD_DIR EXAMPLE_FOLDER EXAMPLE_EXE WORK_DIR
@@ -20,10 +21,13 @@ kit_files="include/korvel/run_code.h
 lib/cmake/KorvelOnefile/KorvelOnefileConfig.cmake
 lib/cmake/KorvelOnefile/KorvelOnefileConfigVersion.cmake
 lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
+share/doc/korvel-onefile/LICENSE
+share/doc/korvel-onefile/THIRD-PARTY-NOTICES
 share/korvel-onefile/korvel-pack.exe
 share/korvel-onefile/templates/launcher-console.exe
 share/korvel-onefile/templates/launcher-gui.exe"
 linux_files=$(printf 'bin/korvel-pack\n%s\n' "$kit_files")
+deb_files=$(printf '%s\nshare/doc/korvel-onefile/changelog.Debian.gz\nshare/doc/korvel-onefile/copyright\n' "$linux_files" | LC_ALL=C sort)
 # files_of LISTING PREFIX: the files of an archive listing, below PREFIX, sorted.
 files_of() { grep -v '/$' | sed "s|^$1||" | LC_ALL=C sort; }
 listed=$(cmake -E tar tf "$tgz" | files_of "korvel-onefile-$version-linux-x86_64/")
@@ -31,11 +35,27 @@ listed=$(cmake -E tar tf "$tgz" | files_of "korvel-onefile-$version-linux-x86_64
 listed=$(cmake -E tar tf "$zip" | files_of "korvel-onefile-$version-windows-x86_64/")
 [ "$listed" = "$kit_files" ] || fail "the .zip holds: $listed"
 listed=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | files_of ./usr/)
-[ "$listed" = "$linux_files" ] || fail "the .deb holds: $listed"
+[ "$listed" = "$deb_files" ] || fail "the .deb holds: $listed"
 # korvel-pack links the project's own zstd: the .deb depends on the C and C++ runtimes, not on libzstd1.
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q libstdc++6 <<<"$depends" || fail "the .deb does not depend on libstdc++6: $depends"
 ! grep -q libzstd <<<"$depends" || fail "the .deb depends on the system's zstd: $depends"
+
+# The .deb's documents, read from the package itself (a dpkg set to leave out /usr/share/doc
+# would not install them): the kit's licence files as committed, a copyright file that
+# Debian's tools can read, and this version's changelog, compressed without name or time stamp.
+dpkg-deb -x "$deb" "$work/deb-files"
+docs="$work/deb-files/usr/share/doc/korvel-onefile"
+for file in LICENSE THIRD-PARTY-NOTICES; do
+  cmp "$docs/$file" "$root/$file" || fail "the .deb's $file differs from the committed one"
+done
+"$root/tests/packages/check_debian_copyright.py" "$docs/copyright" "$docs/LICENSE" "$docs/THIRD-PARTY-NOTICES" \
+  >/dev/null || fail "the .deb's copyright file"
+changelog_version=$(zcat "$docs/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] || fail "the .deb's changelog is of version $changelog_version, not $version"
+# gzip's header: no FNAME flag (byte 3), a zero MTIME (bytes 4-7), best compression (byte 8).
+header=$(od -An -tx1 -j3 -N6 "$docs/changelog.Debian.gz" | tr -d ' \n')
+[ "$header" = 000000000002 ] || fail "changelog.Debian.gz is not gzip -9n: header bytes $header"
 
 # The .deb installed by dpkg into a clean root (its libraries are this machine's, hence
 # --force-depends; without root rights, unpacked as dpkg would); its korvel-pack finds the
@@ -65,4 +85,4 @@ mkdir -p "$work/zip-packed"
 "$root/scripts/wine-run.sh" "$windows_kit/share/korvel-onefile/korvel-pack.exe" --input "$example" \
   --main example.dll --console --output "$work/zip-packed/$(basename "$example_exe")" || fail "korvel-pack.exe from the .zip failed"
 cmp "$work/zip-packed/$(basename "$example_exe")" "$example_exe" || fail "the .zip's packer made other bytes than the build's"
-echo "three archives with the kit's files; the .deb's and the .zip's packers both packed the example"
+echo "three archives with the kit's files and licences, the .deb's copyright and changelog; the .deb's and the .zip's packers both packed the example"
