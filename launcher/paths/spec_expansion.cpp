@@ -9,11 +9,11 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/environment.h"
-#include "base/failure.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
 #include "paths/random_string.h"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
 #include "base/failure.h"

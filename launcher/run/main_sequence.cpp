@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/environment.h"
