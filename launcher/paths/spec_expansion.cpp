@@ -16,8 +16,8 @@
 #include "base/environment.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
+#include "contract/spec_keys.h"
 #include "paths/random_string.h"
-#include "paths/spec_keys.h"
 
 namespace {
 
