@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "base/failure.h"
+#include "base/abnormal_termination.h"
 
 void copy_bounded(wchar_t* destination, const wchar_t* source, size_t capacity) {
   // Runs forward, so a source further on in the same buffer (a prefix being removed) is safe.

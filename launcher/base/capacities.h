@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 
-// Target directory, entry paths, the main library path, the module path.
-inline constexpr size_t kPathCapacity = 4096;
+// The target directory, entry paths and names, and the main library path (kPathCapacity,
+// kEntryNameCapacity): the packer checks names against them.
+#include "contract/name_capacities.h"
+
 // The two cached forms of the executable path and the own directory.
 inline constexpr size_t kExecutablePathCapacity = 4097;
 // Another process's image path in the role decision: the same as our own path's, so any path
@@ -21,8 +23,7 @@ inline constexpr size_t kEnvironmentValueCapacity = 32768;
 inline constexpr size_t kSpecKeyCapacity = 1024;
 // Folders already created during one unpacking, remembered so each is created once.
 inline constexpr size_t kDirectoryMemoCapacity = 1024;
-// A payload entry's relative name, and the largest piece of its content written at once.
-inline constexpr size_t kEntryNameCapacity = 1024;
+// The largest piece of an entry's content written at once.
 inline constexpr size_t kEntryPieceSize = 32768;
 // The stream reader's output buffer: ZSTD_DStreamOutSize().
 inline constexpr size_t kStreamOutputCapacity = 131072;

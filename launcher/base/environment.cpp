@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/abnormal_termination.h"
 #include "base/capacities.h"
-#include "base/failure.h"
 
 namespace {
 

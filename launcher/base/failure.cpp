@@ -1,4 +1,5 @@
-// Every failure message, its channel and its exit code, and the abnormal termination.
+// Every failure message, its channel and its exit code. Above the removal of the target
+// directory, which a failure after its creation runs before the exit.
 #include "base/failure.h"
 
 #include <windows.h>
@@ -7,14 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/abnormal_termination.h"
 #include "base/target_removal.h"
 
 namespace {
 
 constexpr int kFailureExitCode = 2;
-constexpr unsigned long kStatusFatalAppExit = 0x40000015UL;
-constexpr unsigned int kFastFailFatalAppExit = 7;  // FAST_FAIL_FATAL_APP_EXIT
-constexpr DWORD kProcessorFeatureFastFail = 23;   // PF_FASTFAIL_AVAILABLE
 constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 
 constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
@@ -54,23 +53,6 @@ std::string printable_path(const wchar_t* text) {
 }
 
 }  // namespace
-
-void terminate_abnormally() {
-  if (IsProcessorFeaturePresent(kProcessorFeatureFastFail)) {
-    __asm__ volatile("int $0x29" : : "c"(kFastFailFatalAppExit) : "memory");
-  }
-  // Without fail-fast: report the fault the way the runtime's abort does, then leave
-  // without flushing or exit processing.
-  EXCEPTION_RECORD record{};
-  record.ExceptionCode = kStatusFatalAppExit;
-  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
-  CONTEXT context{};
-  RtlCaptureContext(&context);
-  EXCEPTION_POINTERS pointers{&record, &context};
-  SetUnhandledExceptionFilter(nullptr);
-  UnhandledExceptionFilter(&pointers);
-  _exit(3);
-}
 
 void fail_with_message(const char* message) {
   puts(message);

@@ -1,8 +1,10 @@
-// The only ways the launcher ends on failure: one line of text (or none), then the exit.
+// The ways the launcher ends on failure with a message, one line each, then exit code 2; a
+// parent that created the target directory removes what it created first. A failed spec
+// expansion ends abnormally after its line. The end without a message is
+// base/abnormal_termination.h.
 #pragma once
 #include <cstdint>
 
-[[noreturn]] void terminate_abnormally();
 [[noreturn]] void fail_with_message(const char* message);
 void report_system_error(const char* message, uint32_t code);
 [[noreturn]] void fail_with_system_error(const char* message, uint32_t code);

@@ -10,4 +10,5 @@ std::atomic<int> g_created_ancestor_count{0};
 const wchar_t* g_run_marker_name = L"";
 std::atomic<HANDLE> g_run_marker{INVALID_HANDLE_VALUE};
 HANDLE g_open_entry_file = INVALID_HANDLE_VALUE;
+std::atomic<HANDLE> g_child_handle{nullptr};
 std::atomic<bool> g_interrupted{false};

@@ -32,6 +32,9 @@ extern std::atomic<HANDLE> g_run_marker;
 // The entry file being written (main thread only), closed by such a failure so that it
 // can be deleted; INVALID_HANDLE_VALUE when none is open.
 extern HANDLE g_open_entry_file;
+// Parent mode: a handle to the running child for the console control handler. Whoever takes
+// it out (by exchange) owns it and closes it; the main thread waits on a handle of its own.
+extern std::atomic<HANDLE> g_child_handle;
 // A console control event has come (parent mode). Set by the handler, read by the main
 // thread while it unpacks and starts the child.
 extern std::atomic<bool> g_interrupted;

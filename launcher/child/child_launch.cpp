@@ -1,14 +1,14 @@
 // Child launch: same executable, same handles, same environment and directory.
 #include "child/child_launch.h"
 
+#include <windows.h>
+
 #include "base/failure.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"
-
-std::atomic<HANDLE> g_child_handle{nullptr};
 
 uint32_t launch_child() {
   const wchar_t* module_path = get_module_path();

@@ -5,7 +5,6 @@
 #include "base/interruption.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "child/child_launch.h"
 
 namespace {
 constexpr DWORD kChildGraceMilliseconds = 5000;

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "base/failure.h"
+#include "base/abnormal_termination.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
 #include "paths/executable_path.h"
@@ -13,8 +13,6 @@
 wchar_t g_child_command_line[kCommandLineCapacity];
 
 namespace {
-
-wchar_t g_module_path[kPathCapacity];
 
 // Characters that make CommandLineToArgvW split or unquote an argument.
 constexpr wchar_t kQuotingSet[] = L" \t\n\v\"";
@@ -32,11 +30,11 @@ void append_backslashes(wchar_t* line, size_t capacity, size_t* length, size_t c
 }  // namespace
 
 const wchar_t* get_module_path() {
-  if (g_module_path[0] == L'\0') {
-    // No path at all: no child could be started from it.
-    if (read_module_path(g_module_path, kPathCapacity) == 0) terminate_abnormally();
-  }
-  return g_module_path;
+  const wchar_t* path = get_executable_path(/*resolve=*/false);
+  // No path at all: no child could be started from it. A longer one than the launcher's other
+  // paths may be (kPathCapacity) ends the run as well.
+  if (path[0] == L'\0' || wcslen(path) >= kPathCapacity) terminate_abnormally();
+  return path;
 }
 
 void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, const wchar_t* argument) {

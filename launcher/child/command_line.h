@@ -7,7 +7,8 @@
 
 extern wchar_t g_child_command_line[kCommandLineCapacity];
 
-// Our executable as the system reports it for the running module; filled on first use.
+// Our executable's path as the system reports it (get_executable_path's unresolved form),
+// which the child is started from.
 const wchar_t* get_module_path();
 // Appends `argument` to the command line in `line` (a buffer of `capacity`), quoted where
 // needed; `length` is the text's current length and is advanced.

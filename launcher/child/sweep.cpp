@@ -13,8 +13,8 @@
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
+#include "contract/run_marker_name.h"
 #include "paths/spec_expansion.h"
-#include "payload/run_marker_name.h"
 
 namespace {
 

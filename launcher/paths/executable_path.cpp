@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
-#include "base/failure.h"
 
 namespace {
 
@@ -25,15 +25,16 @@ DWORD query_final_path(HANDLE file, wchar_t* destination, size_t capacity) {
   return query ? query(file, destination, static_cast<DWORD>(capacity), 0) : 0;
 }
 
-}  // namespace
-
-size_t read_module_path(wchar_t* destination, size_t capacity) {
+// Our executable's path as GetModuleFileNameW reports it, empty when the system gives none.
+void read_module_path(wchar_t* destination, size_t capacity) {
   const DWORD length = GetModuleFileNameW(/*hModule=*/nullptr, destination, static_cast<DWORD>(capacity));
   // A path the buffer cut short would name another file, or none: no comparison, export or
   // child start from it could be right.
   if (length >= capacity) terminate_abnormally();
-  return length;
+  destination[length] = L'\0';
 }
+
+}  // namespace
 
 const wchar_t* get_executable_path(bool resolve) {
   wchar_t* path = resolve ? g_executable_path_resolved : g_executable_path_reported;

@@ -5,12 +5,10 @@
 
 #include "base/capacities.h"
 
-// Our executable's path as GetModuleFileNameW reports it, into `destination` (a buffer of
-// `capacity`); returns its length, 0 when the system gave none. A path the buffer cut short
-// ends the process abnormally: it would name another file, or none. The one place that asks.
-size_t read_module_path(wchar_t* destination, size_t capacity);
-// resolve off: as GetModuleFileNameW reports it; on: final path, no "\\?\" prefix,
-// directory part in short form. Computed once per variant.
+// resolve off: as GetModuleFileNameW reports it (empty when the system gives none); on: final
+// path, no "\\?\" prefix, directory part in short form. Computed once per variant: the one
+// place that asks the system for our path. A path that does not fit ends the process
+// abnormally: cut short, it would name another file, or none.
 const wchar_t* get_executable_path(bool resolve);
 void resolve_final_path(wchar_t* destination, const wchar_t* source, size_t capacity, bool resolve);
 // The "\\?\" rules applied to a final path in `destination`: a prefixed path whose rest

@@ -9,15 +9,15 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/environment.h"
-#include "base/failure.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
+#include "contract/spec_keys.h"
 #include "paths/random_string.h"
-#include "paths/spec_keys.h"
 
 namespace {
 

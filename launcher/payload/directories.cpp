@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
 #include "base/failure.h"

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
 #include "base/failure.h"
 #include "base/interruption.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "contract/entry_name_rules.h"
 #include "payload/directories.h"
-#include "payload/entry_name_rules.h"
 #include "payload/stream_reader.h"
 
 wchar_t g_main_library_path[kPathCapacity] = {};

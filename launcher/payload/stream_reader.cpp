@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include <zstd.h>
 
 #include "base/failure.h"
+#include "contract/block_layout.h"
+
+// The decoder keeps zstd's default window limit, the one the packer writes frames within.
+static_assert(kMaxWindowLog == ZSTD_WINDOWLOG_LIMIT_DEFAULT);
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/environment.h"
@@ -14,6 +15,7 @@
 #include "base/process_state.h"
 #include "child/child_launch.h"
 #include "child/cleanup.h"
+#include "contract/block_layout.h"
 #include "paths/executable_path.h"
 #include "paths/spec_expansion.h"
 #include "payload/attached_data.h"
@@ -72,8 +74,8 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
     fail_register_control_handler();
   }
   check_attached_data_header(korvel_attached_data, korvel_attached_data_length);
-  open_stream_reader(korvel_attached_data + kAttachedDataHeaderLength,
-                     static_cast<size_t>(korvel_attached_data_length - kAttachedDataHeaderLength));
+  open_stream_reader(korvel_attached_data + kBlockHeaderSize,
+                     static_cast<size_t>(korvel_attached_data_length - kBlockHeaderSize));
   g_unpacking_started.store(true);
   if (role == Role::parent) create_target_directory();
 

@@ -1,9 +1,9 @@
 /* The launcher's section in a template: its build-time constants at the offsets of
-   section_layout.h, with a placeholder block that does not start with "KAY", so that a template
-   run as it is stops at the header check. korvel-pack rewrites the whole section. Defined in
-   assembly so that the compiler cannot fold any of these values into the code: the code reads
-   them through pointers, which the image's base relocations list. */
-#include "section_layout.h"
+   contract/section_layout.h, with a placeholder block that does not start with "KAY", so that
+   a template run as it is stops at the header check. korvel-pack rewrites the whole section.
+   Defined in assembly so that the compiler cannot fold any of these values into the code: the
+   code reads them through pointers, which the image's base relocations list. */
+#include "contract/section_layout.h"
 
     .section .korvel,"dr"
     .p2align KORVEL_SECTION_ALIGNMENT_LOG2

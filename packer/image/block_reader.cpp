@@ -11,7 +11,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
-#include "payload/block_layout.h"
+#include "contract/block_layout.h"
 #include "payload/entry_names.h"
 #include "pe/pe_headers.h"
 
@@ -180,10 +180,12 @@ FrameFacts decode_packed_block(PackedBlock& block, const EntrySink& sink) {
   unsigned char trailer[kBlockTrailerSize];
   if (!block.file.read_at(frame_end, trailer, sizeof trailer, &error)) fail_packed_unreadable(path, error);
   uint64_t stored_length = 0;
-  for (int i = 7; i >= 0; --i) stored_length = stored_length << 8 | trailer[kBlockPaddingSize + static_cast<size_t>(i)];
+  for (size_t i = kBlockLengthFieldSize; i > 0; --i) {
+    stored_length = stored_length << 8 | trailer[kBlockPaddingSize + i - 1];
+  }
   bool zeros = true;
   for (size_t i = 0; i < kBlockPaddingSize; ++i) zeros = zeros && trailer[i] == 0;
-  if (!zeros || stored_length != length - 8) {
+  if (!zeros || stored_length != length - kBlockLengthFieldSize) {
     fail_damaged_block(path, "its trailer is not six zero bytes and the block length minus 8");
   }
   return facts;

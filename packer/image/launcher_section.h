@@ -1,12 +1,12 @@
 // The launcher's own section, last in the image: the header page with the build-time constants
-// at the fixed offsets of launcher/template/section_layout.h, then the attached data block.
+// at the fixed offsets of contract/section_layout.h, then the attached data block.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "section_layout.h"
+#include "contract/section_layout.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
 inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;

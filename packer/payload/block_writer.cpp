@@ -22,7 +22,7 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
 
   const unsigned char padding[kBlockPaddingSize] = {};
   output.write(padding, sizeof padding);
-  const uint64_t block_length = output.bytes_written() - start + 8;
-  output.write_u64_le(block_length - 8);
+  const uint64_t block_length = output.bytes_written() - start + kBlockLengthFieldSize;
+  output.write_u64_le(block_length - kBlockLengthFieldSize);
   return block_length;
 }

@@ -1,11 +1,11 @@
-// Writes the attached data block (see block_layout.h) for the files of a pack.
+// Writes the attached data block (contract/block_layout.h) for the files of a pack.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/output_file.h"
-#include "payload/block_layout.h"
+#include "contract/block_layout.h"
 #include "payload/frame_compressor.h"
 #include "payload/source_tree.h"
 

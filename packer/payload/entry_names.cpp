@@ -5,8 +5,8 @@
 
 #include "base/failure.h"
 #include "base/text.h"
-#include "payload/entry_name_rules.h"
-#include "payload/run_marker_name.h"
+#include "contract/entry_name_rules.h"
+#include "contract/run_marker_name.h"
 #include "system/host_system.h"
 
 namespace {

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// The launcher's entry name buffer holds 1023 UTF-16 units and a terminator.
-inline constexpr size_t kMaxEntryNameUnits = 1023;
+#include "contract/name_capacities.h"
+
+// What the launcher's entry name buffer holds besides the terminator.
+inline constexpr size_t kMaxEntryNameUnits = kEntryNameCapacity - 1;
 
 // The entry name for a path relative to the input folder, written with '/' between components:
 // UTF-16 with '\' between components. Fails for anything Windows or the launcher would not take.

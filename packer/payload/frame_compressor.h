@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/output_file.h"
+#include "contract/block_layout.h"
 
 inline constexpr int kMinCompressionLevel = 1;
 inline constexpr int kMaxCompressionLevel = 22;
@@ -22,8 +23,7 @@ inline constexpr size_t kCompressionJobSize = size_t{8} << 20;
 // 7 gained 0.3% of size for 25% more time in the same measurement.
 inline constexpr int kCompressionOverlapLog = 6;
 
-// The launcher's decoder accepts windows up to 2^27 bytes.
-inline constexpr unsigned kMaxWindowLog = 27;
+// The smallest window a frame declares; the largest is the launcher's limit, kMaxWindowLog.
 inline constexpr unsigned kMinWindowLog = 10;
 // The largest window declared unless --window-log says otherwise. A window of 2^27 makes the
 // reference application's executable about 3 % smaller than 2^25 does, but its unpacking 20 to

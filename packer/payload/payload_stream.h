@@ -1,10 +1,5 @@
-// The payload stream: what the launcher's single zstd frame decompresses to.
-//
-// For each entry, in order (the main library first):
-//   name     2 x (n + 1) bytes  n UTF-16LE units, none zero, then one zero unit
-//   size     8 bytes            u64 LE count s of content bytes
-//   content  s bytes            the file's bytes
-// then the end marker: one zero unit where the next name would begin.
+// The payload stream, what the launcher's single zstd frame decompresses to: its entries and
+// end marker as contract/block_layout.h lays them out.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "paths/spec_keys.h"
+#include "contract/spec_keys.h"
 
 namespace {
 

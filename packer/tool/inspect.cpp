@@ -9,8 +9,8 @@
 #include "base/failure.h"
 #include "base/output_file.h"
 #include "base/text.h"
+#include "contract/entry_name_rules.h"
 #include "image/block_reader.h"
-#include "payload/entry_name_rules.h"
 #include "payload/entry_names.h"
 
 namespace {

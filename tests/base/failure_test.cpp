@@ -6,6 +6,7 @@
 #include <string>
 
 #include "abnormal_termination.h"
+#include "base/abnormal_termination.h"
 #include "base/failure.h"
 #include "base/process_state.h"
 #include "probe.h"

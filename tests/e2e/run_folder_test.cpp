@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "abnormal_termination.h"
+#include "contract/run_marker_name.h"
 #include "e2e_support.h"
-#include "payload/run_marker_name.h"
 
 namespace {
 

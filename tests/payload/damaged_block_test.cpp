@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "contract/block_layout.h"
 #include "frame_layout.h"
 #include "payload/entry_loop.h"
 #include "payload_fixtures.h"
@@ -16,7 +17,7 @@ constexpr char kHeaderFailure[] = "Error, couldn't find attached data header.\r\
 // The packer's frame header: magic number, descriptor 0x04 (content checksum, no content
 // size, not single segment), then the window descriptor. 0x90 declares a window of 2^28
 // bytes, above the decoder's limit of 2^27 + 1.
-constexpr size_t kWindowDescriptorOffset = kBlockHeaderLength + 5;
+constexpr size_t kWindowDescriptorOffset = kBlockHeaderSize + 5;
 constexpr unsigned char kPackerFrameDescriptor = 0x04;
 constexpr unsigned char kWindowLog28 = 0x90;
 constexpr int kUnexpectedFrameHeader = 99;
@@ -25,7 +26,7 @@ constexpr int kUnexpectedFrameHeader = 99;
 // block, 0 if it has none: changing it alters the decoded content without making the frame
 // undecodable.
 size_t stored_content_offset(const std::vector<unsigned char>& block) {
-  const FrameLayout frame = read_frame_layout(std::string(block.begin(), block.end()), kBlockHeaderLength);
+  const FrameLayout frame = read_frame_layout(std::string(block.begin(), block.end()), kBlockHeaderSize);
   for (const FrameBlock& part : frame.blocks) {
     if (part.type == 0 && part.size > 0) return part.header + 3 + part.size / 2;
   }
@@ -42,7 +43,7 @@ KORVEL_PROBE(unpack_damaged_block) {
   } else if (damage == L"header_only_two_bytes") {
     length = 2;
   } else if (damage == L"frame_cut_in_half") {
-    length = kBlockHeaderLength + (block.size() - kBlockHeaderLength - kBlockTrailerLength) / 2;
+    length = kBlockHeaderSize + (block.size() - kBlockHeaderSize - kBlockTrailerSize) / 2;
   } else if (damage == L"window_log_28") {
     if (block[kWindowDescriptorOffset - 1] != kPackerFrameDescriptor) return kUnexpectedFrameHeader;
     block[kWindowDescriptorOffset] = kWindowLog28;
@@ -51,7 +52,7 @@ KORVEL_PROBE(unpack_damaged_block) {
     if (offset == 0) return kUnexpectedFrameHeader;
     block[offset] ^= 0x01;
   } else if (damage == L"trailer_removed") {
-    length -= kBlockTrailerLength;
+    length -= kBlockTrailerSize;
   } else if (damage != L"none") {
     return 98;
   }

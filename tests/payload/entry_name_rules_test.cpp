@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "contract/entry_name_rules.h"
 #include "payload/entry_loop.h"
-#include "payload/entry_name_rules.h"
 #include "payload_fixtures.h"
 #include "probe.h"
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "base/process_state.h"
+#include "contract/block_layout.h"
 #include "file_tree.h"
 #include "payload/attached_data.h"
 #include "payload/entry_loop.h"
@@ -76,5 +77,5 @@ void start_unpacking(const std::vector<unsigned char>& block, const std::wstring
   wcscpy(g_target_directory, target.c_str());
   g_main_library_path[0] = L'\0';
   check_attached_data_header(block.data(), length);
-  open_stream_reader(block.data() + kBlockHeaderLength, length - kBlockHeaderLength);
+  open_stream_reader(block.data() + kBlockHeaderSize, length - kBlockHeaderSize);
 }

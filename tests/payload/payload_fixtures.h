@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// "KAY" before the frame; six zero bytes and an 8-byte length after it.
-inline constexpr size_t kBlockHeaderLength = 3;
-inline constexpr size_t kBlockTrailerLength = 14;
-
 // A file or folder that the build generated for these tests, as a Windows path.
 std::wstring fixture_path(const std::string& name);
 std::vector<unsigned char> read_bytes(const std::wstring& path);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "contract/block_layout.h"
 #include "payload/stream_reader.h"
 #include "payload_fixtures.h"
 #include "probe.h"
@@ -31,7 +32,7 @@ const Frame kTwoOfThreeBlocks{"two_of_three_blocks.block", "past_boundary.stream
 enum class Input { whole_block, trailer_cut };
 
 void open_reader(const std::vector<unsigned char>& block, Input input) {
-  start_unpacking(block, L"C:\\unused", input == Input::whole_block ? block.size() : block.size() - kBlockTrailerLength);
+  start_unpacking(block, L"C:\\unused", input == Input::whole_block ? block.size() : block.size() - kBlockTrailerSize);
 }
 
 std::vector<unsigned char> stream_prefix(const Frame& frame, uint64_t size) {

@@ -91,7 +91,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
 std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
   // The launcher's section as the placeholder defines it, with the real block and texts.
   const std::string assembly =
-      "#include \"section_layout.h\"\n"
+      "#include \"contract/section_layout.h\"\n"
       "    .section .korvel,\"dr\"\n"
       "    .p2align KORVEL_SECTION_ALIGNMENT_LOG2\n"
       "start:\n"
@@ -129,7 +129,7 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
   const std::string executable = work.path("oracle.exe");
 
   const ProgramRun assembled =
-      run_program(KORVEL_TEST_MINGW_CXX, {"-I", std::string(KORVEL_TEST_LAUNCHER_DIR) + "/template", "-c",
+      run_program(KORVEL_TEST_MINGW_CXX, {"-I", KORVEL_TEST_CONTRACT_ROOT, "-c",
                                           section_source, "-o", section_object});
   EXPECT_EQ(assembled.exit_code, 0) << assembled.output;
   const ProgramRun compiled = run_program(

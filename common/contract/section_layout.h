@@ -1,6 +1,7 @@
 /* Layout of the launcher's own section, the last one of the image: a header page with the
-   build-time constants at fixed offsets, then the attached data block. Plain macros, so that
-   the placeholder's assembly and korvel-pack, which rewrites the section, share them.
+   build-time constants at fixed offsets, then the attached data block (block_layout.h). Plain
+   macros, so that the placeholder's assembly and korvel-pack, which rewrites the section, share
+   them.
 
      offset  size    field
      0x0000  8       "KORVEL\0\1": the layout marker; korvel-pack refuses a section without it
