@@ -9,11 +9,6 @@
 #include "base/abnormal_termination.h"
 #include "base/capacities.h"
 
-namespace {
-
-
-}  // namespace
-
 void widen_bytes(wchar_t* output, const char* text, size_t capacity) {
   size_t length = 0;
   output[0] = L'\0';
