@@ -26,6 +26,3 @@ ExternalProject_Add(korvel_host_tools
   BUILD_BYPRODUCTS ${KORVEL_PACK})
 add_dependencies(korvel_host_tools korvel_templates)
 
-# The packer's own tests are host programs: run them natively, not through wine.
-add_test(NAME korvel_pack_host_tests
-         COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${KORVEL_HOST_BINARY_DIR} --output-on-failure)

@@ -53,17 +53,17 @@ ControlEventRun run_with_control_event(const wchar_t* fixture, const wchar_t* mo
     EXPECT_FALSE(folder_entries(temp).empty()) << "no target directory appeared";
     EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
   } else {
-    for (int waited = 0; !file_exists(ready) && waited < 60000; waited += 50) Sleep(50);
-    EXPECT_TRUE(file_exists(ready)) << "the application never got ready";
-    if (file_exists(ready)) {
+    for (int waited = 0; !path_exists(ready) && waited < 60000; waited += 50) Sleep(50);
+    EXPECT_TRUE(path_exists(ready)) << "the application never got ready";
+    if (path_exists(ready)) {
       run.target = widen(read_file(ready));
       EXPECT_TRUE(is_directory(run.target));
       EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
     }
   }
   launcher.join();
-  run.application_ran = file_exists(ready);
-  run.finished_marker = file_exists(markers + L"\\finished");
+  run.application_ran = path_exists(ready);
+  run.finished_marker = path_exists(markers + L"\\finished");
   run.finished_text = read_file(markers + L"\\finished");
   run.temp_entries = folder_entries(temp);
   return run;
@@ -85,7 +85,7 @@ TEST_F(ConsoleControl, ChildThatFinishesByItselfIsNotTerminated) {
   // The parent ends with the child's own code, or through the event's default handling.
   EXPECT_TRUE(run.result.exit_code == 7 || run.result.exit_code == default_handling_exit_code())
       << std::hex << run.result.exit_code;
-  EXPECT_FALSE(run.target.empty() || file_exists(run.target));
+  EXPECT_FALSE(run.target.empty() || path_exists(run.target));
   EXPECT_TRUE(run.temp_entries.empty());
 }
 
@@ -97,7 +97,7 @@ TEST_F(ConsoleControl, ChildThatIgnoresTheEventIsEndedAfterItsGraceTime) {
   // default handling.
   EXPECT_TRUE(run.result.exit_code == kStatusControlCExit || run.result.exit_code == default_handling_exit_code())
       << std::hex << run.result.exit_code;
-  EXPECT_FALSE(run.target.empty() || file_exists(run.target));
+  EXPECT_FALSE(run.target.empty() || path_exists(run.target));
   EXPECT_TRUE(run.temp_entries.empty());
 }
 

@@ -9,15 +9,6 @@
 
 namespace {
 
-std::wstring scratch_name() {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-test";
-  for (char& c : name) {
-    if (!isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
-  }
-  return widen(name) + L"-" + std::to_wstring(GetCurrentProcessId());
-}
-
 wchar_t unescape_unit(const std::string& text, size_t* i) {
   // `*i` is at a backslash: "\\\\" or "\\uXXXX".
   if (text[*i + 1] == 'u') {
@@ -35,61 +26,11 @@ std::wstring packed_fixture(const wchar_t* name) { return wine_path(KORVEL_E2E_P
 
 std::wstring empty_payload_launcher() { return wine_path(KORVEL_E2E_EMPTY_PAYLOAD); }
 
-ScratchFolder::ScratchFolder() : path_(wine_path(KORVEL_E2E_SCRATCH_DIR) + L"\\" + scratch_name()) {
-  remove_tree(path_);
-  EXPECT_TRUE(create_folders(path_)) << narrow(path_);
-}
-
-ScratchFolder::~ScratchFolder() { remove_tree(path_); }
-
-std::wstring ScratchFolder::make(const std::wstring& relative) const {
-  std::wstring folder = path_ + L"\\" + relative;
-  EXPECT_TRUE(create_folders(folder)) << narrow(folder);
-  return folder;
-}
-
 ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
                            const std::wstring& temp_folder, ProcessOptions options) {
   options.environment[L"TMP"] = temp_folder;
   options.environment[L"TEMP"] = temp_folder;
   return run_process(executable, command, options);
-}
-
-bool file_exists(const std::wstring& path) {
-  return GetFileAttributesW(long_form(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string read_file(const std::wstring& path) {
-  std::string content;
-  HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  CloseHandle(file);
-  return content;
-}
-
-bool write_file(const std::wstring& path, const std::string& content) {
-  HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                  written == content.size();
-  CloseHandle(file);
-  return ok;
-}
-
-std::wstring directory_part(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
-
-bool create_folders(const std::wstring& path) {
-  const std::wstring full = long_form(path);
-  // Skip "\\?\X:\" and create each folder below it in turn.
-  for (size_t at = full.find(L'\\', 7); at != std::wstring::npos; at = full.find(L'\\', at + 1)) {
-    CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
-  }
-  return CreateDirectoryW(full.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 Report::Report(const std::string& output) {

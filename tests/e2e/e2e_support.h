@@ -1,5 +1,5 @@
-// Shared by the end-to-end tests: the packed fixtures, a scratch folder per test, launcher
-// runs with a private temporary folder, and the fixture application's report.
+// Shared by the end-to-end tests: the packed fixtures, launcher runs with a private temporary
+// folder, and the fixture application's report.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,32 +15,11 @@ std::wstring packed_fixture(const wchar_t* name);
 // The launcher linked with a payload that holds no entry.
 std::wstring empty_payload_launcher();
 
-// A fresh folder below the build tree for one test, removed with its contents at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::wstring& path() const { return path_; }
-  // Creates `relative` (and the folders above it) below the scratch folder.
-  std::wstring make(const std::wstring& relative) const;
-
- private:
-  std::wstring path_;
-};
-
 // Runs a launcher with `command` as its argument vector (element 0 included) and with TMP
 // and TEMP set to `temp_folder`, so its target directory is made there and nowhere else.
 ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
                            const std::wstring& temp_folder, ProcessOptions options = {});
 
-bool file_exists(const std::wstring& path);
-std::string read_file(const std::wstring& path);
-bool write_file(const std::wstring& path, const std::string& content);
-std::wstring directory_part(const std::wstring& path);
-// Creates every missing folder of an absolute path; works beyond MAX_PATH.
-bool create_folders(const std::wstring& path);
 // The "report" mode's output: "key=value" lines with escaped values.
 class Report {
  public:

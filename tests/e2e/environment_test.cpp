@@ -53,7 +53,7 @@ TEST(ChildEnvironment, ProtocolVariablesNameTheParentItsFolderItsArgumentZeroAnd
   EXPECT_EQ(report.value("library"), target + L"\\" + kMainLibrary);
   EXPECT_EQ(report.value("target_exists"), L"1");
   EXPECT_EQ(report.value("data"), L"unpacked value\n");
-  EXPECT_FALSE(file_exists(target));
+  EXPECT_FALSE(path_exists(target));
   EXPECT_TRUE(folder_entries(temp).empty());
 }
 

@@ -105,11 +105,7 @@ TEST(Manifest, Utf8CodePageOpensNonAsciiNamesWithTheNarrowFunctions) {
   ScratchFolder scratch;
   const std::wstring temp = scratch.make(L"temp");
   const std::wstring name = scratch.path() + L"\\\u03a9\u03bc\u03ad\u03b3\u03b1 \u65e5\u672c.txt";
-  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(file, "found\n", 6, &written, nullptr);
-  CloseHandle(file);
+  ASSERT_TRUE(write_file(name, "found\n"));
 
   const struct {
     const wchar_t* fixture;

@@ -62,7 +62,7 @@ class LiveRun {
  public:
   LiveRun(const std::wstring& executable, const std::wstring& temp, const std::wstring& markers)
       : markers_(markers), thread_([=] { result_ = run_launcher(executable, {executable, L"wait", markers}, temp); }) {
-    for (int waited = 0; !file_exists(markers + L"\\ready") && waited < 60000; waited += 20) Sleep(20);
+    for (int waited = 0; !path_exists(markers + L"\\ready") && waited < 60000; waited += 20) Sleep(20);
     target_ = widen(read_file(markers + L"\\ready"));
     swscanf(widen(read_file(markers + L"\\pids")).c_str(), L"%lu %lu", &child_, &parent_);
   }
@@ -171,14 +171,14 @@ TEST(EndedRunSweep, FoldersOfKilledParentsGoWithLaterRunsWhileUnmarkedAndLiveOne
     for (const std::wstring& name : folders_starting_with(temp, L"onefile_")) {
       if (temp + L"\\" + name != orphaned.target()) killed_unpacking = temp + L"\\" + name;
     }
-    if (!killed_unpacking.empty() && file_exists(killed_unpacking + L"\\bulk")) break;
+    if (!killed_unpacking.empty() && path_exists(killed_unpacking + L"\\bulk")) break;
     Sleep(1);
   }
-  ASSERT_TRUE(file_exists(killed_unpacking + L"\\bulk")) << "the unpacking run wrote nothing";
+  ASSERT_TRUE(path_exists(killed_unpacking + L"\\bulk")) << "the unpacking run wrote nothing";
   // onefile_PID_...: the parent's identifier.
   ASSERT_TRUE(end_process(wcstoul(killed_unpacking.c_str() + temp.size() + 9, nullptr, 10)));
   unpacking.join();
-  ASSERT_TRUE(file_exists(killed_unpacking + L"\\" + kMarker));
+  ASSERT_TRUE(path_exists(killed_unpacking + L"\\" + kMarker));
   const size_t killed_entries = snapshot(killed_unpacking).size();
 
   const std::wstring unmarked = temp + L"\\onefile_x";
@@ -191,16 +191,16 @@ TEST(EndedRunSweep, FoldersOfKilledParentsGoWithLaterRunsWhileUnmarkedAndLiveOne
 
   ProcessResult next = run_launcher(app, {app, L"exit", L"0"}, temp);
   EXPECT_EQ(next.exit_code, 0u) << next.out << next.err;
-  EXPECT_FALSE(file_exists(killed_unpacking)) << "it held " << killed_entries << " entries";
+  EXPECT_FALSE(path_exists(killed_unpacking)) << "it held " << killed_entries << " entries";
   // Its child still runs and holds the marker through the handle it inherited.
-  EXPECT_TRUE(file_exists(orphaned.target() + L"\\" + kMarker));
-  EXPECT_TRUE(file_exists(orphaned.target() + L"\\data\\nested\\value.txt"));
+  EXPECT_TRUE(path_exists(orphaned.target() + L"\\" + kMarker));
+  EXPECT_TRUE(path_exists(orphaned.target() + L"\\data\\nested\\value.txt"));
 
   orphaned.release();
   ASSERT_TRUE(wait_for_process_end(orphaned.child()));
   ProcessResult later = run_launcher(app, {app, L"exit", L"0"}, temp);
   EXPECT_EQ(later.exit_code, 0u) << later.out << later.err;
-  EXPECT_FALSE(file_exists(orphaned.target()));
+  EXPECT_FALSE(path_exists(orphaned.target()));
   EXPECT_EQ(snapshot(unmarked), unmarked_before);
   EXPECT_EQ(snapshot(live.target()), live_before);
 

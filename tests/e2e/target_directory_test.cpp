@@ -15,7 +15,7 @@ TEST(TargetDirectoryRemoval, TreeWithPathBeyondMaxPathAndReadOnlyFilesIsRemovedC
   ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
   const std::wstring target = Report(result.out).value("target");
   EXPECT_EQ(directory_part(target), temp);
-  EXPECT_FALSE(file_exists(target));
+  EXPECT_FALSE(path_exists(target));
   EXPECT_TRUE(folder_entries(temp).empty());
 }
 
@@ -29,10 +29,10 @@ TEST(TargetDirectoryRemoval, DirectoryHeldOpenBySecondChildIsLeftInPlaceWithoutM
   const std::wstring app = packed_fixture(L"app.exe");
   ProcessResult result = run_launcher(app, {app, L"spawn-holder", markers}, temp);
   const std::wstring target = widen(read_file(markers + L"\\holding"));
-  const bool held_file_left = file_exists(target + L"\\held.txt");
-  const bool data_left = file_exists(target + L"\\data");
+  const bool held_file_left = path_exists(target + L"\\held.txt");
+  const bool data_left = path_exists(target + L"\\data");
   create_folders(markers + L"\\release");
-  for (int waited = 0; file_exists(target) && waited < 60000; waited += 100) {
+  for (int waited = 0; path_exists(target) && waited < 60000; waited += 100) {
     remove_tree(target);
     Sleep(100);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "abnormal_termination.h"
+#include "file_tree.h"
 #include "paths/executable_path.h"
 #include "probe.h"
 #include "scoped_state.h"
@@ -45,9 +46,7 @@ class LongNamedDirectory : public testing::Test {
     directory_ = system_temp_folder() + L"Long Directory Name " + std::to_wstring(GetCurrentProcessId());
     file_ = directory_ + L"\\Some Long File Name.txt";
     ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    HANDLE file = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    ASSERT_TRUE(write_file(file_, ""));
   }
   void TearDown() override {
     DeleteFileW(file_.c_str());

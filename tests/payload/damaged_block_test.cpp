@@ -35,7 +35,7 @@ size_t stored_content_offset(const std::vector<unsigned char>& block) {
 
 // Arguments: block fixture, damage, target directory.
 KORVEL_PROBE(unpack_damaged_block) {
-  std::vector<unsigned char> block = read_bytes(fixture_path(narrow(arguments.at(0))));
+  std::vector<unsigned char> block = read_fixture(narrow(arguments.at(0)));
   const std::wstring& damage = arguments.at(1);
   size_t length = block.size();
   if (damage == L"header_0" || damage == L"header_1" || damage == L"header_2") {
@@ -102,20 +102,21 @@ TEST(DamagedBlock, EndsWithItsMessageAfterUnpackingWhatCameBefore) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(std::string(c.block.name) + " " + c.damage);
-    ScratchPath target("damaged");
-    ProcessResult result = run_probe("unpack_damaged_block", {widen(c.block.name), widen(c.damage), target.path()});
+    ScratchFolder folder;
+    const std::wstring target = folder.path() + L"\\damaged";
+    ProcessResult result = run_probe("unpack_damaged_block", {widen(c.block.name), widen(c.damage), target});
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "");
-    const bool written = path_exists(target.path() + L"\\main.dll");
+    const bool written = path_exists(target + L"\\main.dll");
     if (c.main_library == MainLibrary::written) {
       EXPECT_TRUE(written);
       if (written) {
-        EXPECT_EQ(read_bytes(target.path() + L"\\main.dll").size(), c.block.main_library_size);
+        EXPECT_EQ(read_file(target + L"\\main.dll").size(), c.block.main_library_size);
       }
     }
     if (c.main_library == MainLibrary::absent) {
-      EXPECT_FALSE(path_exists(target.path()));
+      EXPECT_FALSE(path_exists(target));
     }
   }
 }

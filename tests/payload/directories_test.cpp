@@ -27,16 +27,18 @@ std::wstring unmapped_drive() {
 }
 
 TEST(Directories, ChainOfMissingDirectoriesIsCreatedDownFromTheFirstThatExists) {
-  ScratchPath top("chain");
-  const std::wstring file = top.path() + L"\\a\\b\\file.bin";
+  ScratchFolder folder;
+  const std::wstring top = folder.path() + L"\\chain";
+  const std::wstring file = top + L"\\a\\b\\file.bin";
   EXPECT_TRUE(create_parent_directories(file.c_str()));
-  for (const wchar_t* directory : {L"", L"\\a", L"\\a\\b"}) EXPECT_TRUE(path_exists(top.path() + directory));
+  for (const wchar_t* directory : {L"", L"\\a", L"\\a\\b"}) EXPECT_TRUE(path_exists(top + directory));
   EXPECT_FALSE(path_exists(file));
 }
 
 TEST(Directories, HundredsOfMissingLevelsAreCreated) {
-  ScratchPath top("deep");
-  std::wstring deepest = top.path();
+  ScratchFolder folder;
+  const std::wstring top = folder.path() + L"\\deep";
+  std::wstring deepest = top;
   for (int level = 0; level < 400; ++level) deepest += L"\\d";
   EXPECT_TRUE(create_parent_directories((deepest + L"\\file.bin").c_str()));
   EXPECT_TRUE(path_exists(deepest));
@@ -66,28 +68,30 @@ TEST(Directories, MemoAnswersOnlyForTheExactSpelling) {
       {L"\\", false, true},   // with a trailing backslash: different as well
   };
   for (const Case& c : cases) {
-    ScratchPath directory("memo");
-    ASSERT_TRUE(ensure_directory(directory.path().c_str()));
-    ASSERT_TRUE(remove_directory(directory.path()));
-    std::wstring second = directory.path() + c.second_spelling_suffix;
+    ScratchFolder folder;
+    const std::wstring directory = folder.path() + L"\\memo";
+    ASSERT_TRUE(ensure_directory(directory.c_str()));
+    ASSERT_TRUE(remove_directory(directory));
+    std::wstring second = directory + c.second_spelling_suffix;
     if (c.upper_case) {
       for (wchar_t& unit : second) unit = static_cast<wchar_t>(towupper(unit));
     }
     SCOPED_TRACE(narrow(second));
     EXPECT_TRUE(ensure_directory(second.c_str()));
-    EXPECT_EQ(path_exists(directory.path()), c.created_again);
+    EXPECT_EQ(path_exists(directory), c.created_again);
   }
 }
 
 TEST(Directories, FileInTheWayCountsAsExistingAndMissingParentsAsFailure) {
-  ScratchPath top("in_the_way");
-  ASSERT_TRUE(make_directory(top.path()));
-  write_bytes(top.path() + L"\\file", {});
-  EXPECT_TRUE(ensure_directory((top.path() + L"\\file").c_str()));
-  EXPECT_FALSE(ensure_directory((top.path() + L"\\missing\\child").c_str()));
+  ScratchFolder folder;
+  const std::wstring top = folder.path() + L"\\in_the_way";
+  ASSERT_TRUE(make_directory(top));
+  ASSERT_TRUE(write_file(top + L"\\file", ""));
+  EXPECT_TRUE(ensure_directory((top + L"\\file").c_str()));
+  EXPECT_FALSE(ensure_directory((top + L"\\missing\\child").c_str()));
   // A directory that cannot exist below a file: the walk up gives up there.
-  EXPECT_FALSE(create_parent_directories((top.path() + L"\\file\\below\\entry.bin").c_str()));
-  EXPECT_FALSE(path_exists(top.path() + L"\\file\\below"));
+  EXPECT_FALSE(create_parent_directories((top + L"\\file\\below\\entry.bin").c_str()));
+  EXPECT_FALSE(path_exists(top + L"\\file\\below"));
 }
 
 // Argument: a directory to fill. The first use records the profile folder, so 1,023 more
@@ -108,8 +112,9 @@ KORVEL_PROBE(memo_fills_up) {
 }
 
 TEST(Directories, ProfileFolderTakesTheFirstSlotAndAFullMemoRecordsNoMore) {
-  ScratchPath base("full_memo");
-  EXPECT_EQ(run_probe("memo_fills_up", {base.path()}).exit_code, 0u);
+  ScratchFolder folder;
+  const std::wstring base = folder.path() + L"\\full_memo";
+  EXPECT_EQ(run_probe("memo_fills_up", {base}).exit_code, 0u);
 }
 
 }  // namespace

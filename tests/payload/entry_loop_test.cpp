@@ -17,13 +17,11 @@ namespace {
 
 constexpr uint64_t kSmallMainLibrarySize = 5000;
 
-std::vector<unsigned char> fixture_block(const char* name) { return read_bytes(fixture_path(name)); }
-
 TEST(EntryLoop, ParentWritesEveryEntryByteForByte) {
   // Two missing levels above the target directory: they are created as well.
-  ScratchPath scratch("every_entry");
-  const std::wstring target = scratch.path() + L"\\outer\\target";
-  std::vector<unsigned char> block = fixture_block("small.block");
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\every_entry\\outer\\target";
+  std::vector<unsigned char> block = read_fixture("small.block");
   start_unpacking(block, target);
   EXPECT_FALSE(run_entry_loop(/*stop_at_main_library=*/false));
   // Entries of 0, 32,768, 32,769 and 100,000 bytes, some in subdirectories.
@@ -32,25 +30,27 @@ TEST(EntryLoop, ParentWritesEveryEntryByteForByte) {
 }
 
 TEST(EntryLoop, ExistingFilesAreReplacedWhole) {
-  ScratchPath target("replaced");
-  CreateDirectoryW(target.path().c_str(), nullptr);
-  CreateDirectoryW((target.path() + L"\\sub").c_str(), nullptr);
-  write_bytes(target.path() + L"\\piece_32769.bin", std::vector<unsigned char>(200000, 'x'));
-  write_bytes(target.path() + L"\\empty.bin", std::vector<unsigned char>(10, 'x'));
-  write_bytes(target.path() + L"\\sub\\second.bin", std::vector<unsigned char>(5, 'x'));
-  std::vector<unsigned char> block = fixture_block("small.block");
-  start_unpacking(block, target.path());
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\replaced";
+  CreateDirectoryW(target.c_str(), nullptr);
+  CreateDirectoryW((target + L"\\sub").c_str(), nullptr);
+  ASSERT_TRUE(write_file(target + L"\\piece_32769.bin", std::string(200000, 'x')));
+  ASSERT_TRUE(write_file(target + L"\\empty.bin", std::string(10, 'x')));
+  ASSERT_TRUE(write_file(target + L"\\sub\\second.bin", std::string(5, 'x')));
+  std::vector<unsigned char> block = read_fixture("small.block");
+  start_unpacking(block, target);
   run_entry_loop(/*stop_at_main_library=*/false);
-  expect_same_files(fixture_path("small_tree"), target.path());
+  expect_same_files(fixture_path("small_tree"), target);
 }
 
 TEST(EntryLoop, ChildStopsAfterTheFirstNameAndWritesNothing) {
-  ScratchPath target("child");
-  std::vector<unsigned char> block = fixture_block("small.block");
-  start_unpacking(block, target.path());
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\child";
+  std::vector<unsigned char> block = read_fixture("small.block");
+  start_unpacking(block, target);
   EXPECT_TRUE(run_entry_loop(/*stop_at_main_library=*/true));
-  EXPECT_EQ(std::wstring(g_main_library_path), target.path() + L"\\main.dll");
-  EXPECT_FALSE(path_exists(target.path()));
+  EXPECT_EQ(std::wstring(g_main_library_path), target + L"\\main.dll");
+  EXPECT_FALSE(path_exists(target));
   // The main library's size is still the next thing in the stream.
   uint64_t size = 0;
   read_exactly(&size, sizeof size);
@@ -61,25 +61,27 @@ TEST(EntryLoop, ChildStopsAfterTheFirstNameAndWritesNothing) {
 TEST(EntryLoop, EndMarkerAloneUnpacksNothingInEitherMode) {
   for (bool child : {false, true}) {
     SCOPED_TRACE(child ? "child" : "parent");
-    ScratchPath target("end_marker_only");
-    std::vector<unsigned char> block = fixture_block("end_marker_only.block");
-    start_unpacking(block, target.path());
+    ScratchFolder folder;
+    const std::wstring target = folder.path() + L"\\end_marker_only";
+    std::vector<unsigned char> block = read_fixture("end_marker_only.block");
+    start_unpacking(block, target);
     EXPECT_FALSE(run_entry_loop(child));
     EXPECT_EQ(g_main_library_path[0], L'\0');
-    EXPECT_FALSE(path_exists(target.path()));
+    EXPECT_FALSE(path_exists(target));
     if (child) close_stream_reader();
   }
 }
 
 TEST(EntryLoop, NameOf1023UnitsIsWrittenWithItsDirectories) {
-  ScratchPath target("long_name");
-  std::vector<unsigned char> block = fixture_block("name_1023.block");
-  start_unpacking(block, target.path());
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\long_name";
+  std::vector<unsigned char> block = read_fixture("name_1023.block");
+  start_unpacking(block, target);
   run_entry_loop(/*stop_at_main_library=*/false);
-  std::vector<unsigned char> name_bytes = read_bytes(fixture_path("name_1023.name"));
+  std::vector<unsigned char> name_bytes = read_fixture("name_1023.name");
   const std::wstring name = widen(std::string(name_bytes.begin(), name_bytes.end()));
   ASSERT_EQ(name.size(), 1023u);
-  const std::wstring file = target.path() + L"\\" + name;
+  const std::wstring file = target + L"\\" + name;
   EXPECT_EQ(std::wstring(g_main_library_path), file);
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &attributes));
@@ -90,7 +92,7 @@ TEST(EntryLoop, NameOf1023UnitsIsWrittenWithItsDirectories) {
 // entry path without touching the disk; the exit code is the main library path's length.
 KORVEL_PROBE(main_library_path_length) {
   size_t target_length = std::stoul(arguments.at(1));
-  std::vector<unsigned char> block = read_bytes(fixture_path(narrow(arguments.at(0))));
+  std::vector<unsigned char> block = read_fixture(narrow(arguments.at(0)));
   start_unpacking(block, L"C:\\" + std::wstring(target_length - 3, L't'));
   run_entry_loop(/*stop_at_main_library=*/true);
   return static_cast<int>(wcslen(g_main_library_path));
@@ -119,23 +121,24 @@ TEST(EntryLoop, NameAndPathBoundsEndTheProcessAbnormally) {
 
 // Arguments: target directory.
 KORVEL_PROBE(unpack_small_block) {
-  std::vector<unsigned char> block = read_bytes(fixture_path("small.block"));
+  std::vector<unsigned char> block = read_fixture("small.block");
   start_unpacking(block, arguments.at(0));
   run_entry_loop(/*stop_at_main_library=*/false);
   return 0;
 }
 
 TEST(EntryLoop, FileWhereADirectoryBelongsFailsTheEntryBelowIt) {
-  ScratchPath target("blocked");
-  CreateDirectoryW(target.path().c_str(), nullptr);
-  CreateDirectoryW((target.path() + L"\\sub").c_str(), nullptr);
-  write_bytes(target.path() + L"\\sub\\deeper", {});
-  ProcessResult result = run_probe("unpack_small_block", {target.path()});
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\blocked";
+  CreateDirectoryW(target.c_str(), nullptr);
+  CreateDirectoryW((target + L"\\sub").c_str(), nullptr);
+  ASSERT_TRUE(write_file(target + L"\\sub\\deeper", ""));
+  ProcessResult result = run_probe("unpack_small_block", {target});
   EXPECT_EQ(result.exit_code, 2u);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Error, failed to open '" + narrow(target.path()) +
+  EXPECT_EQ(result.err, "Error, failed to open '" + narrow(target) +
                             "\\sub\\deeper\\deepest\\third.bin' for writing.\r\n");
-  EXPECT_EQ(read_bytes(target.path() + L"\\main.dll").size(), kSmallMainLibrarySize);
+  EXPECT_EQ(read_file(target + L"\\main.dll").size(), kSmallMainLibrarySize);
 }
 
 }  // namespace

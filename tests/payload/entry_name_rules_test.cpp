@@ -46,7 +46,7 @@ TEST(EntryNameRules, OnlyRelativeNamesBelowTheTargetDirectoryAreSafe) {
 
 // Arguments: block fixture, target directory, "child" or "parent".
 KORVEL_PROBE(unpack_hand_made_block) {
-  std::vector<unsigned char> block = read_bytes(fixture_path(narrow(arguments.at(0))));
+  std::vector<unsigned char> block = read_fixture(narrow(arguments.at(0)));
   start_unpacking(block, arguments.at(1));
   run_entry_loop(/*stop_at_main_library=*/arguments.at(2) == L"child");
   return 0;
@@ -65,7 +65,7 @@ TEST(EntryNameRules, UnsafeNameEndsTheRunBeforeItsFileIsCreated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.block) + " " + narrow(c.mode));
-    ScratchPath scratch("unsafe_name");
+    ScratchFolder scratch;
     const std::wstring target = scratch.path() + L"\\target";
     ProcessResult result = run_probe("unpack_hand_made_block", {widen(c.block), target, c.mode});
     EXPECT_EQ(result.exit_code, 2u);

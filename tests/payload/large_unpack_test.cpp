@@ -9,12 +9,13 @@
 namespace {
 
 TEST(LargeUnpack, RealFilesComeOutByteIdentical) {
-  ScratchPath target("large");
-  std::vector<unsigned char> block = read_bytes(fixture_path("large.block"));
-  start_unpacking(block, target.path());
+  ScratchFolder folder;
+  const std::wstring target = folder.path() + L"\\large";
+  std::vector<unsigned char> block = read_fixture("large.block");
+  start_unpacking(block, target);
   EXPECT_FALSE(run_entry_loop(/*stop_at_main_library=*/false));
-  expect_same_files(fixture_path("large_tree"), target.path());
-  EXPECT_EQ(std::wstring(g_main_library_path), target.path() + L"\\" + widen(KORVEL_LARGE_MAIN_LIBRARY));
+  expect_same_files(fixture_path("large_tree"), target);
+  EXPECT_EQ(std::wstring(g_main_library_path), target + L"\\" + widen(KORVEL_LARGE_MAIN_LIBRARY));
 }
 
 }  // namespace

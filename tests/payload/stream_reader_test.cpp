@@ -36,7 +36,7 @@ void open_reader(const std::vector<unsigned char>& block, Input input) {
 }
 
 std::vector<unsigned char> stream_prefix(const Frame& frame, uint64_t size) {
-  std::vector<unsigned char> stream = read_bytes(fixture_path(frame.stream));
+  std::vector<unsigned char> stream = read_fixture(frame.stream);
   if (stream.size() < size) throw std::runtime_error("stream fixture too short");
   stream.resize(size);
   return stream;
@@ -68,7 +68,7 @@ TEST(StreamReader, RequestsOfAnyShapeGetTheStreamInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.frame.block) + (c.input == Input::whole_block ? "" : " without trailer") + ", " +
                  std::to_string(c.requests.size()) + " requests");
-    std::vector<unsigned char> block = read_bytes(fixture_path(c.frame.block));
+    std::vector<unsigned char> block = read_fixture(c.frame.block);
     std::vector<unsigned char> expected =
         stream_prefix(c.frame, std::accumulate(c.requests.begin(), c.requests.end(), uint64_t{0}));
     open_reader(block, c.input);
@@ -99,7 +99,7 @@ TEST(StreamReader, RequestForNothingMakesNoDecoderCall) {
 KORVEL_PROBE(read_past_end) {
   const std::string block_name = narrow(arguments.at(0));
   const std::string stream_name = narrow(arguments.at(1));
-  std::vector<unsigned char> block = read_bytes(fixture_path(block_name));
+  std::vector<unsigned char> block = read_fixture(block_name);
   std::vector<unsigned char> expected = stream_prefix(Frame{block_name.c_str(), stream_name.c_str()},
                                                       std::stoull(arguments.at(3)));
   open_reader(block, arguments.at(2) == L"trailer_cut" ? Input::trailer_cut : Input::whole_block);

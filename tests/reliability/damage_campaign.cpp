@@ -162,9 +162,9 @@ CaseResult run_case(const CampaignSettings& settings, const std::string& executa
   }
   if (!settings.keep_case_folders) {
     // A process that outlived the run can hold a file for a moment.
-    for (int attempt = 0; attempt < 50 && file_exists(folder); ++attempt) {
+    for (int attempt = 0; attempt < 50 && path_exists(folder); ++attempt) {
       remove_tree(folder);
-      if (file_exists(folder)) Sleep(100);
+      if (path_exists(folder)) Sleep(100);
     }
   }
   return result;

@@ -152,7 +152,8 @@ int lock_command(const Arguments& arguments) {
 
 int unpack_command(const Arguments& arguments) {
   if (arguments.positional.size() != 2) return kUsage;
-  const std::vector<unsigned char> block = read_bytes(windows_path_argument(arguments.positional[0]));
+  const std::string file = read_file(windows_path_argument(arguments.positional[0]));
+  const std::vector<unsigned char> block(file.begin(), file.end());
   start_unpacking(block, windows_path_argument(arguments.positional[1]));
   run_entry_loop(/*stop_at_main_library=*/false);
   return 0;

@@ -27,17 +27,6 @@ std::string hex(uint32_t code) {
   return text;
 }
 
-// Written under another name and renamed, so that a reader never sees half of it.
-void publish(const std::wstring& path, const std::string& content) {
-  const std::wstring partial = path + L".partial";
-  HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
-  MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
-
 double now_ms() {
   static LARGE_INTEGER frequency = [] {
     LARGE_INTEGER f;
@@ -47,16 +36,6 @@ double now_ms() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
   return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring fresh_folder(const std::wstring& path) {
-  remove_tree(path);
-  create_folders(path);
-  return path;
-}
-
-void remove_entries(const std::wstring& folder) {
-  for (const std::wstring& name : folder_entries(folder)) remove_tree(folder + L"\\" + name);
 }
 
 // The "target=" line of the application's report; empty when there is none.
@@ -79,7 +58,7 @@ ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring&
   DeleteFileW((markers + L"\\ran").c_str());
   const ProcessResult run = run_in_campaign(executable, {executable, L"mark", markers}, temp, kRunTimeoutMs);
   const std::string expected = system_error_line("Error, couldn't unpack file to target path.", ERROR_DISK_FULL);
-  const bool child_ran = file_exists(markers + L"\\ran");
+  const bool child_ran = path_exists(markers + L"\\ran");
   const std::vector<std::wstring> left = folder_entries(temp);
   result.lines.push_back("exit code " + hex(run.exit_code) + (run.timed_out ? " (timed out)" : ""));
   result.lines.push_back("standard output: \"" + run.out + "\"");
@@ -121,7 +100,7 @@ ScenarioResult run_instances(const std::wstring& executable, const std::wstring&
     }
     if (!target.empty()) {
       targets.insert(target);
-      if (!file_exists(target) && directory_part(target) == temp) ++removed;
+      if (!path_exists(target) && directory_part(target) == temp) ++removed;
     }
   }
   const std::vector<std::wstring> left = folder_entries(temp);
@@ -158,7 +137,7 @@ ScenarioResult run_faults(const std::wstring& executable, const std::wstring& wo
     command.insert(command.end(), fault.arguments.begin(), fault.arguments.end());
     const ProcessResult run = run_in_campaign(executable, command, temp, kRunTimeoutMs);
     const std::wstring target = reported_target(run.out);
-    const bool removed = !target.empty() && !file_exists(target);
+    const bool removed = !target.empty() && !path_exists(target);
     const std::vector<std::wstring> left = folder_entries(temp);
     result.lines.push_back(std::string(fault.name) + ": exit code " + hex(run.exit_code) +
                            (run.timed_out ? " (timed out)" : "") + ", target directory " +
@@ -189,16 +168,16 @@ LockRun run_lock(const std::wstring& executable, const std::wstring& holder, con
   lock.directory_left = !target.empty() && is_directory(target);
 
   const std::wstring passes = markers + L"\\passes";
-  for (DWORD waited = 0; !file_exists(passes) && waited < kHolderGiveUpMs + 10000u + hold_ms; waited += 50) Sleep(50);
+  for (DWORD waited = 0; !path_exists(passes) && waited < kHolderGiveUpMs + 10000u + hold_ms; waited += 50) Sleep(50);
   const std::string text = read_file(passes);
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
     lock.pass_ms.push_back(strtod(text.substr(start, end - start).c_str(), nullptr));
     start = end == std::string::npos ? text.size() : end + 1;
   }
-  for (int attempt = 0; attempt < 100 && file_exists(folder); ++attempt) {
+  for (int attempt = 0; attempt < 100 && path_exists(folder); ++attempt) {
     remove_tree(folder);
-    if (file_exists(folder)) Sleep(100);
+    if (path_exists(folder)) Sleep(100);
   }
   return lock;
 }

@@ -8,37 +8,11 @@
  * polling costs time, so timing runs go without it. */
 #include <windows.h>
 
-#include <stdio.h>
-#include <wchar.h>
+#include <cstdio>
+#include <cwchar>
 
+#include "child/command_line.h"
 #include "memory_counters.h"
-
-enum { kCommandLineCapacity = 32768 };
-
-/* Quoted so that CommandLineToArgvW gives the argument back unchanged: a run of n
- * backslashes before a '"' (inner or closing) becomes 2n, plus one more for an inner '"'. */
-static void append_argument(wchar_t* line, size_t* length, const wchar_t* argument) {
-  if (*length > 0) line[(*length)++] = L' ';
-  line[(*length)++] = L'"';
-  for (const wchar_t* c = argument;; ++c) {
-    size_t backslashes = 0;
-    while (*c == L'\\') {
-      ++backslashes;
-      ++c;
-    }
-    if (*c == L'\0') {
-      for (size_t i = 0; i < 2 * backslashes; ++i) line[(*length)++] = L'\\';
-      break;
-    }
-    size_t run = *c == L'"' ? 2 * backslashes + 1 : backslashes;
-    for (size_t i = 0; i < run; ++i) line[(*length)++] = L'\\';
-    line[(*length)++] = *c;
-  }
-  line[(*length)++] = L'"';
-  line[*length] = L'\0';
-}
-
-static size_t quoted_length(const wchar_t* argument) { return 2 * wcslen(argument) + 3; }
 
 static void print_stamps_file(const wchar_t* path) {
   FILE* stamps = _wfopen(path, L"rb");
@@ -60,14 +34,18 @@ int wmain(int argument_count, wchar_t** arguments) {
     fputs("usage: measure [--poll-memory] PROGRAM [ARGUMENT...]\n", stderr);
     return 64;
   }
+  // Quoted by the launcher's own code, as the launcher quotes its child's arguments. Quoting
+  // at most doubles an argument and adds two quotes; with the blank before it, that bound
+  // keeps the launcher's code from ending this process on a command line that cannot fit.
   static wchar_t command_line[kCommandLineCapacity];
   size_t length = 0;
   for (int i = first; i < argument_count; ++i) {
-    if (length + quoted_length(arguments[i]) >= kCommandLineCapacity) {
+    if (length + 2 * wcslen(arguments[i]) + 3 >= kCommandLineCapacity) {
       fputs("measure: command line too long\n", stderr);
       return 64;
     }
-    append_argument(command_line, &length, arguments[i]);
+    if (i > first) command_line[length++] = L' ';
+    append_quoted_argument(command_line, kCommandLineCapacity, &length, arguments[i]);
   }
 
   wchar_t stamps_path[MAX_PATH + 64];
