@@ -11,7 +11,8 @@
 #include <stdlib.h>
 #include <zstd.h>
 
-static double decode_ms(const void* frame, size_t size, int ignore_checksum, void* buffer, size_t buffer_size) {
+static double decode_ms(const void* frame, size_t size, int ignore_checksum, void* buffer,
+                        size_t buffer_size) {
   LARGE_INTEGER frequency, begin, end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&begin);

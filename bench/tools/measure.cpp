@@ -61,7 +61,8 @@ int wmain(int argument_count, wchar_t** arguments) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
   unsigned long long started = precise_now();
-  if (!CreateProcessW(arguments[first], command_line, /*lpProcessAttributes=*/NULL, /*lpThreadAttributes=*/NULL,
+  if (!CreateProcessW(arguments[first], command_line, /*lpProcessAttributes=*/NULL,
+                      /*lpThreadAttributes=*/NULL,
                       /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0, /*lpEnvironment=*/NULL,
                       /*lpCurrentDirectory=*/NULL, &startup, &process)) {
     fprintf(stderr, "measure: could not start the program (error %lu)\n", GetLastError());
@@ -90,8 +91,10 @@ int wmain(int argument_count, wchar_t** arguments) {
   printf("started %llu\nended %llu\nparent_created %llu\nexit_code %lu\n", started, ended,
          filetime_value(created), exit_code);
   if (poll_memory) {
-    printf("memory_samples %llu\nparent_peak_working_set %llu\nparent_peak_virtual %llu\nparent_peak_private %llu\n",
-           samples, peak_working_set, peak_virtual, peak_private);
+    printf(
+        "memory_samples %llu\nparent_peak_working_set %llu\nparent_peak_virtual %llu\nparent_peak_private "
+        "%llu\n",
+        samples, peak_working_set, peak_virtual, peak_private);
   }
   fflush(stdout);
   print_stamps_file(stamps_path);

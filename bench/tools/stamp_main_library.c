@@ -16,7 +16,8 @@ static void write_stamps(const wchar_t* path, const char* text, DWORD length) {
   CloseHandle(file);
 }
 
-__declspec(dllexport) int run_code(int argument_count, wchar_t** argument_vector, const wchar_t* library_path) {
+__declspec(dllexport) int run_code(int argument_count, wchar_t** argument_vector,
+                                   const wchar_t* library_path) {
   unsigned long long entered = precise_now();
   (void)argument_count;
   (void)argument_vector;
@@ -32,13 +33,12 @@ __declspec(dllexport) int run_code(int argument_count, wchar_t** argument_vector
 
   char text[512];
   unsigned long long returning = precise_now();
-  int length = snprintf(text, sizeof text,
-                        "child_created %llu\nrun_code_entered %llu\nrun_code_returned %llu\n"
-                        "child_peak_working_set %llu\nchild_peak_virtual %llu\nchild_private %llu\n",
-                        filetime_value(created), entered, returning,
-                        (unsigned long long)counters.PeakWorkingSetSize,
-                        (unsigned long long)counters.PeakVirtualSize,
-                        (unsigned long long)counters.PagefileUsage);
+  int length =
+      snprintf(text, sizeof text,
+               "child_created %llu\nrun_code_entered %llu\nrun_code_returned %llu\n"
+               "child_peak_working_set %llu\nchild_peak_virtual %llu\nchild_private %llu\n",
+               filetime_value(created), entered, returning, (unsigned long long)counters.PeakWorkingSetSize,
+               (unsigned long long)counters.PeakVirtualSize, (unsigned long long)counters.PagefileUsage);
   if (length > 0 && length < (int)sizeof text) write_stamps(path, text, (DWORD)length);
   return 0;
 }

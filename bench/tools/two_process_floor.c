@@ -19,7 +19,8 @@ int main(void) {
   if (shell32 == NULL) return 1;
   GetFolderPathFunction get_folder_path =
       (GetFolderPathFunction)(void*)GetProcAddress(shell32, "SHGetFolderPathW");
-  SplitCommandLineFunction split = (SplitCommandLineFunction)(void*)GetProcAddress(shell32, "CommandLineToArgvW");
+  SplitCommandLineFunction split =
+      (SplitCommandLineFunction)(void*)GetProcAddress(shell32, "CommandLineToArgvW");
   if (get_folder_path == NULL || split == NULL) return 1;
   wchar_t profile[MAX_PATH];
   if (get_folder_path(NULL, CSIDL_PROFILE, NULL, SHGFP_TYPE_CURRENT, profile) != S_OK) return 1;

@@ -57,7 +57,8 @@ const SpecKeyName* find_spec_key(const Unit* name) {
   for (const SpecKeyName& key : kSpecKeys) {
     const Unit* given = name;
     const char* known = key.name;
-    while (*known != 0 && lower(static_cast<unsigned long>(*given)) == lower(static_cast<unsigned char>(*known))) {
+    while (*known != 0 &&
+           lower(static_cast<unsigned long>(*given)) == lower(static_cast<unsigned char>(*known))) {
       ++given;
       ++known;
     }

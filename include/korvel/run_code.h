@@ -44,7 +44,8 @@ extern "C" {
  * code (-1 becomes 4294967295, 0xFFFFFFFF). The launcher itself ends with 2 after a failure
  * message of its own ("Error, ..."), so an application that wants its codes told apart from
  * the launcher's avoids 2. */
-KORVEL_RUN_CODE_EXPORT int KORVEL_RUN_CODE_CALL run_code(int argc, wchar_t** argv, const wchar_t* library_path);
+KORVEL_RUN_CODE_EXPORT int KORVEL_RUN_CODE_CALL run_code(int argc, wchar_t** argv,
+                                                         const wchar_t* library_path);
 
 #ifdef __cplusplus
 }

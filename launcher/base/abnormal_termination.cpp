@@ -9,7 +9,7 @@ namespace {
 
 constexpr unsigned long kStatusFatalAppExit = 0x40000015UL;
 constexpr unsigned int kFastFailFatalAppExit = 7;  // FAST_FAIL_FATAL_APP_EXIT
-constexpr DWORD kProcessorFeatureFastFail = 23;   // PF_FASTFAIL_AVAILABLE
+constexpr DWORD kProcessorFeatureFastFail = 23;    // PF_FASTFAIL_AVAILABLE
 
 }  // namespace
 

@@ -26,7 +26,9 @@ Function as(FARPROC function) {
 
 }  // namespace
 
-GetFolderPathFunction shell_get_folder_path() { return as<GetFolderPathFunction>(shell_function("SHGetFolderPathW")); }
+GetFolderPathFunction shell_get_folder_path() {
+  return as<GetFolderPathFunction>(shell_function("SHGetFolderPathW"));
+}
 
 SplitCommandLineFunction shell_command_line_to_argv() {
   return as<SplitCommandLineFunction>(shell_function("CommandLineToArgvW"));
@@ -45,5 +47,6 @@ SidToTextFunction security_convert_sid_to_string_sid() {
 }
 
 TextToSecurityDescriptorFunction security_convert_string_security_descriptor() {
-  return as<TextToSecurityDescriptorFunction>(security_function("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+  return as<TextToSecurityDescriptorFunction>(
+      security_function("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
 }

@@ -58,7 +58,8 @@ bool delete_tree_below(wchar_t* path, size_t length, const wchar_t* kept, int64_
       if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         all_deleted = delete_tree_below(path, length + 1 + name_length, nullptr, deadline) && all_deleted;
       }
-      if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+      if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
       all_deleted = RemoveDirectoryW(path) && all_deleted;
     } else {
       all_deleted = delete_file(path, attributes) && all_deleted;
@@ -98,7 +99,8 @@ bool removal_pass(wchar_t* long_directory, const wchar_t* marker_name, HANDLE* c
     return false;
   }
   if (own_run) release_own_marker();
-  if (*claim == INVALID_HANDLE_VALUE && claim_run_marker(long_directory, marker_name, claim) == MarkerClaim::held) {
+  if (*claim == INVALID_HANDLE_VALUE &&
+      claim_run_marker(long_directory, marker_name, claim) == MarkerClaim::held) {
     return false;
   }
   if (*claim != INVALID_HANDLE_VALUE) {
@@ -175,7 +177,8 @@ void remove_target_directory() {
   if (long_path == nullptr) return;
   make_long_path(long_path, g_target_directory, kLongPathCapacity);
   HANDLE claim = INVALID_HANDLE_VALUE;
-  const bool gone = !g_target_created.load() || removal_with_retries(long_path, g_run_marker_name, &claim, true);
+  const bool gone =
+      !g_target_created.load() || removal_with_retries(long_path, g_run_marker_name, &claim, true);
   if (claim != INVALID_HANDLE_VALUE) CloseHandle(claim);
   if (gone) remove_created_ancestors(long_path);
   free(long_path);

@@ -13,7 +13,8 @@ constexpr DWORD kChildGraceMilliseconds = 5000;
 void end_child_after_control_event(HANDLE child) {
   // A child ended here must not look as if it had succeeded: it gets the code that the
   // event itself would have ended it with.
-  if (WaitForSingleObject(child, kChildGraceMilliseconds) != WAIT_OBJECT_0) TerminateProcess(child, kStatusControlCExit);
+  if (WaitForSingleObject(child, kChildGraceMilliseconds) != WAIT_OBJECT_0)
+    TerminateProcess(child, kStatusControlCExit);
   CloseHandle(child);
 }
 

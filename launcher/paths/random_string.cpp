@@ -31,10 +31,17 @@ void draw_random_bytes(uint32_t seed, uint8_t bytes[8]) {
 
 void encode_random_bytes(const uint8_t b[8], wchar_t output[kRandomStringLength + 1]) {
   const int index[kRandomStringLength] = {
-      b[0] >> 2,        ((b[0] & 3) << 4) | (b[1] >> 4), ((b[1] & 15) << 2) | (b[2] >> 6),
-      b[2] & 63,        b[3] >> 2,                       ((b[3] & 3) << 4) | (b[4] >> 4),
-      ((b[4] & 15) << 2) | (b[5] >> 6),                  b[5] & 63,
-      b[6] >> 2,        ((b[6] & 3) << 4) | (b[7] >> 4), (b[7] & 15) << 2,
+      b[0] >> 2,
+      ((b[0] & 3) << 4) | (b[1] >> 4),
+      ((b[1] & 15) << 2) | (b[2] >> 6),
+      b[2] & 63,
+      b[3] >> 2,
+      ((b[3] & 3) << 4) | (b[4] >> 4),
+      ((b[4] & 15) << 2) | (b[5] >> 6),
+      b[5] & 63,
+      b[6] >> 2,
+      ((b[6] & 3) << 4) | (b[7] >> 4),
+      (b[7] & 15) << 2,
   };
   for (int i = 0; i < kRandomStringLength; ++i) output[i] = kAlphabet[index[i]];
   output[kRandomStringLength] = L'\0';

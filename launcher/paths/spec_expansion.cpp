@@ -144,7 +144,8 @@ bool expand_key(wchar_t* output, const wchar_t* name, size_t capacity) {
       break;
     case SpecKey::home:
     case SpecKey::cache_dir:
-      if (!append_known_folder(output, key->key == SpecKey::home ? CSIDL_PROFILE : CSIDL_LOCAL_APPDATA, capacity)) {
+      if (!append_known_folder(output, key->key == SpecKey::home ? CSIDL_PROFILE : CSIDL_LOCAL_APPDATA,
+                               capacity)) {
         return false;
       }
       remove_trailing_backslashes(output);

@@ -78,10 +78,12 @@ void write_entry_content(HANDLE file, uint64_t size) {
 // entry path that is already taken is opened for replacement.
 HANDLE create_entry_file(const wchar_t* entry_path) {
   make_long_path(g_entry_long_path, entry_path, kPathCapacity + kLongPathPrefixRoom);
-  HANDLE file = CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
+  HANDLE file = CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE,
+                            /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
                             /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  return CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+  return CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr,
+                     CREATE_ALWAYS,
                      /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
 }
 

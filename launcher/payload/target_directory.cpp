@@ -85,7 +85,8 @@ void create_target_directory() {
   wchar_t long_marker[kPathCapacity + kLongPathPrefixRoom];
   make_long_path(long_marker, g_marker_path, kPathCapacity + kLongPathPrefixRoom);
   // Readable by anyone, deletable by no one while it is open; the child inherits the handle.
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr, /*bInheritHandle=*/TRUE};
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr,
+                                  /*bInheritHandle=*/TRUE};
   HANDLE marker = CreateFileW(long_marker, GENERIC_READ, FILE_SHARE_READ, &inheritable, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
   if (marker == INVALID_HANDLE_VALUE) fail_open_for_writing(g_marker_path);

@@ -18,7 +18,8 @@ int host_main_library() {
   AddDllDirectory(g_target_directory);
   HMODULE library = LoadLibraryExW(g_main_library_path, /*hFile=*/nullptr, kMainLibrarySearchFlags);
   if (library == nullptr) fail_load_main_library(GetLastError());
-  auto run_code = reinterpret_cast<RunCodeFunction>(reinterpret_cast<void*>(GetProcAddress(library, "run_code")));
+  auto run_code =
+      reinterpret_cast<RunCodeFunction>(reinterpret_cast<void*>(GetProcAddress(library, "run_code")));
   if (run_code == nullptr) fail_find_entry_point();
   return run_code(g_argument_count, g_argument_vector, g_main_library_path);
 }

@@ -67,7 +67,8 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   // A failed expansion is reported before anything is made of its partial text: made
   // absolute, an empty one (a temporary folder the system could not give) would end the
   // process without the message.
-  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity)) fail_spec_expansion(korvel_directory_spec);
+  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity))
+    fail_spec_expansion(korvel_directory_spec);
   normalize_target_directory();
 
   if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {

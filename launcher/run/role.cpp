@@ -13,7 +13,6 @@
 
 namespace {
 
-
 bool parse_process_id(const wchar_t* text, DWORD* process_id) {
   if (text == nullptr || text[0] == L'\0') return false;
   errno = 0;
@@ -27,7 +26,8 @@ bool parse_process_id(const wchar_t* text, DWORD* process_id) {
 }  // namespace
 
 bool query_image_path_from_modules(DWORD process_id, wchar_t* path, DWORD capacity) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, /*bInheritHandle=*/FALSE, process_id);
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, /*bInheritHandle=*/FALSE, process_id);
   if (process == nullptr) return false;
   DWORD length = K32GetModuleFileNameExW(process, /*hModule=*/nullptr, path, capacity);
   CloseHandle(process);

@@ -22,7 +22,9 @@ std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; 
 std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
 void fail_internal(std::string_view what) { fail(kExitBadInput, internal_error_message(what)); }
 
-std::string error_text(int error) { return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error); }
+std::string error_text(int error) {
+  return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error);
+}
 
 void fail_unknown_option(std::string_view argument) { fail_usage("unknown option " + quoted(argument)); }
 void fail_missing_value(std::string_view option) {
@@ -55,8 +57,8 @@ void fail_text_too_long(std::string_view option, size_t units, size_t limit) {
              " UTF-16 units long; the launcher holds at most " + std::to_string(limit));
 }
 void fail_version_part_too_large(std::string_view option, std::string_view value, std::string_view part) {
-  fail_usage("the value of " + std::string(option) + ", " + quoted(value) + ", has the part " + std::string(part) +
-             ", above 65535, the largest a Windows version number holds");
+  fail_usage("the value of " + std::string(option) + ", " + quoted(value) + ", has the part " +
+             std::string(part) + ", above 65535, the largest a Windows version number holds");
 }
 
 void fail_directory_spec_malformed(std::string_view spec, std::string_view why) {
@@ -79,31 +81,36 @@ void fail_directory_spec_colon(std::string_view spec) {
              " has a colon that does not follow a drive letter, which would name a stream of another file");
 }
 void fail_directory_spec_program_at_end(std::string_view spec) {
-  fail_usage("--directory-spec " + quoted(spec) +
-             " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
-             "the program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, "
-             "{TIME_US} or {RANDOM})");
+  fail_usage(
+      "--directory-spec " + quoted(spec) +
+      " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts "
+      "the program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, "
+      "{TIME_US} or {RANDOM})");
 }
 void fail_directory_spec_not_own_folder(std::string_view spec) {
-  fail_usage("--directory-spec " + quoted(spec) +
-             " ends in a component without literal text or a per-run key, which names the folder it begins with "
-             "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
-             "{TIME}, {TIME_US} or {RANDOM})");
+  fail_usage(
+      "--directory-spec " + quoted(spec) +
+      " ends in a component without literal text or a per-run key, which names the folder it begins with "
+      "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
+      "{TIME}, {TIME_US} or {RANDOM})");
 }
-void fail_output_inside_input(std::string_view option, std::string_view output, std::string_view input_folder) {
-  fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " + quoted(input_folder) +
-             ": korvel-pack never writes over what it packs");
+void fail_output_inside_input(std::string_view option, std::string_view output,
+                              std::string_view input_folder) {
+  fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " +
+             quoted(input_folder) + ": korvel-pack never writes over what it packs");
 }
 void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
                               std::string_view file) {
-  fail_usage(std::string(option) + " " + quoted(output) + " is the " + std::string(role) + " " + quoted(file) +
-             " that korvel-pack reads");
+  fail_usage(std::string(option) + " " + quoted(output) + " is the " + std::string(role) + " " +
+             quoted(file) + " that korvel-pack reads");
 }
 
 std::string directory_spec_shared_warning(std::string_view spec) {
   return "--directory-spec " + quoted(spec) +
-         " has no per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}): every run uses the same folder, and a run "
-         "started while another one is going on ends with \"Error, target directory is in use by another run.\"";
+         " has no per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}): every run uses the same folder, and a "
+         "run "
+         "started while another one is going on ends with \"Error, target directory is in use by another "
+         "run.\"";
 }
 
 void fail_input_folder_missing(std::string_view folder) {
@@ -198,8 +205,8 @@ void fail_output_folder_missing(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " does not exist");
 }
 void fail_output_not_regular(std::string_view path, std::string_view kind) {
-  fail(kExitBadInput,
-       "output " + quoted(path) + " exists and is " + std::string(kind) + "; korvel-pack replaces only a regular file");
+  fail(kExitBadInput, "output " + quoted(path) + " exists and is " + std::string(kind) +
+                          "; korvel-pack replaces only a regular file");
 }
 void fail_write(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + error_text(error));
@@ -229,10 +236,12 @@ void fail_damaged_block(std::string_view path, std::string_view detail) {
   fail(kExitBadInput, "the attached data of " + quoted(path) + " is damaged: " + std::string(detail));
 }
 void fail_unsafe_entry(std::string_view path, std::string_view name) {
-  fail(kExitBadInput, quoted(path) + " holds the entry " + quoted(name) + ", which the launcher would refuse to unpack");
+  fail(kExitBadInput,
+       quoted(path) + " holds the entry " + quoted(name) + ", which the launcher would refuse to unpack");
 }
 void fail_entry_not_packable(std::string_view path, std::string_view reason) {
-  fail(kExitBadInput, quoted(path) + " holds an entry that korvel-pack would not pack: " + std::string(reason));
+  fail(kExitBadInput,
+       quoted(path) + " holds an entry that korvel-pack would not pack: " + std::string(reason));
 }
 void fail_extract_folder_not_empty(std::string_view folder) {
   fail(kExitBadInput, "output folder " + quoted(folder) + " exists and is not empty");

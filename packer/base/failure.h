@@ -48,8 +48,8 @@ std::string error_text(int error);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
 [[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
                                            std::string_view input_folder);
-[[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output, std::string_view role,
-                                           std::string_view file);
+[[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output,
+                                           std::string_view role, std::string_view file);
 
 // Warnings: the text of a "korvel-pack: warning: <text>" line, which the tool prints (tool/report.h);
 // the pack goes on.

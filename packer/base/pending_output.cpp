@@ -39,6 +39,7 @@ PendingOutput::~PendingOutput() {
 void PendingOutput::commit() {
   file_->close();
   int error = 0;
-  if (!rename_replacing(temporary_path_, final_path_, &error)) fail_rename(temporary_path_, final_path_, error);
+  if (!rename_replacing(temporary_path_, final_path_, &error))
+    fail_rename(temporary_path_, final_path_, error);
   committed_ = true;
 }

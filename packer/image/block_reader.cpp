@@ -97,7 +97,8 @@ PackedBlock open_packed_block(const std::string& path) {
                               kLauncherSectionName);
   }
   if (last.VirtualSize < kHeaderPageSize || last.SizeOfRawData < kHeaderPageSize) {
-    fail_not_packed(path, std::string("its ") + kLauncherSectionName + " section is too small for the header page");
+    fail_not_packed(path,
+                    std::string("its ") + kLauncherSectionName + " section is too small for the header page");
   }
   std::vector<unsigned char> page(kHeaderPageSize);
   if (!block.file.read_at(last.PointerToRawData, page.data(), page.size(), &error)) {
@@ -118,10 +119,12 @@ PackedBlock open_packed_block(const std::string& path) {
     fail_packed_unreadable(path, error);
   }
   if (length < kBlockHeaderSize || std::memcmp(header, kBlockMagic, sizeof header) != 0) {
-    fail_not_packed(path, "its attached data does not begin with \"KAY\" (a template has no attached data yet)");
+    fail_not_packed(path,
+                    "its attached data does not begin with \"KAY\" (a template has no attached data yet)");
   }
   if (length < kBlockHeaderSize + kBlockTrailerSize) {
-    fail_damaged_block(path, "it is " + std::to_string(length) + " bytes long, too short for a frame and trailer");
+    fail_damaged_block(path,
+                       "it is " + std::to_string(length) + " bytes long, too short for a frame and trailer");
   }
   return block;
 }
@@ -138,7 +141,8 @@ FrameFacts decode_packed_block(PackedBlock& block, const EntrySink& sink) {
   ZSTD_inBuffer in{input.data(), 0, 0};
   const auto refill = [&] {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(input.size(), input_end - next_read));
-    if (count > 0 && !block.file.read_at(next_read, input.data(), count, &error)) fail_packed_unreadable(path, error);
+    if (count > 0 && !block.file.read_at(next_read, input.data(), count, &error))
+      fail_packed_unreadable(path, error);
     next_read += count;
     in = ZSTD_inBuffer{input.data(), count, 0};
   };

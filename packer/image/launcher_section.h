@@ -11,7 +11,8 @@
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
 inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;
 inline constexpr size_t kLauncherSectionAlignment = size_t{1} << KORVEL_SECTION_ALIGNMENT_LOG2;
-inline constexpr unsigned char kSectionMarker[KORVEL_SECTION_MARKER_SIZE] = {'K', 'O', 'R', 'V', 'E', 'L', 0, 1};
+inline constexpr unsigned char kSectionMarker[KORVEL_SECTION_MARKER_SIZE] = {'K', 'O', 'R', 'V',
+                                                                             'E', 'L', 0,   1};
 // Longest texts, in UTF-16 units without the terminator.
 inline constexpr size_t kMaxDirectorySpecUnits = KORVEL_DIRECTORY_SPEC_CAPACITY - 1;
 inline constexpr size_t kMaxVersionUnits = KORVEL_VERSION_CAPACITY - 1;

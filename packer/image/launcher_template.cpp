@@ -20,10 +20,12 @@ struct TemplateChecks {
 
 // The file offset of `size` bytes at `rva`, which must lie in the raw data of one section
 // that comes before `limit_index`.
-bool file_offset_of(const PeHeaders& headers, size_t limit_index, uint64_t rva, uint64_t size, uint64_t* offset) {
+bool file_offset_of(const PeHeaders& headers, size_t limit_index, uint64_t rva, uint64_t size,
+                    uint64_t* offset) {
   for (size_t i = 0; i < limit_index; ++i) {
     const SectionHeader& section = headers.sections[i];
-    if (rva >= section.VirtualAddress && rva + size <= uint64_t{section.VirtualAddress} + section.SizeOfRawData &&
+    if (rva >= section.VirtualAddress &&
+        rva + size <= uint64_t{section.VirtualAddress} + section.SizeOfRawData &&
         rva + size <= uint64_t{section.VirtualAddress} + section.VirtualSize) {
       *offset = section.PointerToRawData + (rva - section.VirtualAddress);
       return true;
@@ -54,8 +56,8 @@ void find_launcher_pointers(LauncherTemplate& image, const TemplateChecks& check
       const uint16_t value = load_u16(table + entry);
       const uint16_t type = value >> 12;
       if (type == kImageRelBasedAbsolute) continue;
-      check.expect(type == kImageRelBasedDir64,
-                   "base relocation type " + std::to_string(type) + " at " + hex(entry) + "; only DIR64 is expected");
+      check.expect(type == kImageRelBasedDir64, "base relocation type " + std::to_string(type) + " at " +
+                                                    hex(entry) + "; only DIR64 is expected");
       const uint64_t slot_rva = uint64_t{page} + (value & 0xFFF);
       uint64_t slot = 0;
       check.expect(file_offset_of(headers, image.resource_index, slot_rva, 8, &slot),
@@ -92,7 +94,8 @@ LauncherTemplate read_launcher_template(const std::string& path) {
     uint64_t size = 0;
     if (!file.size(&size, &error)) fail_template_unreadable(path, error);
     image.bytes.resize(static_cast<size_t>(size));
-    if (!file.read_at(0, image.bytes.data(), image.bytes.size(), &error)) fail_template_unreadable(path, error);
+    if (!file.read_at(0, image.bytes.data(), image.bytes.size(), &error))
+      fail_template_unreadable(path, error);
   }
   std::vector<unsigned char> head(image.bytes.begin(),
                                   image.bytes.begin() + std::min(image.bytes.size(), kPeHeadersReadSize));
@@ -113,8 +116,8 @@ LauncherTemplate read_launcher_template(const std::string& path) {
   image.resource_index = count - 3;
   const auto expect_name = [&](size_t index, const std::string& name) {
     check.expect(section_name(headers.sections[index]) == name,
-                 "section " + std::to_string(index + 1) + " is " + printable(section_name(headers.sections[index])) +
-                     ", expected " + name);
+                 "section " + std::to_string(index + 1) + " is " +
+                     printable(section_name(headers.sections[index])) + ", expected " + name);
   };
   expect_name(image.resource_index, ".rsrc");
   expect_name(image.relocation_index, ".reloc");
@@ -122,11 +125,13 @@ LauncherTemplate read_launcher_template(const std::string& path) {
 
   const SectionHeader& launcher = image.launcher();
   check.expect(launcher.VirtualSize > kHeaderPageSize && launcher.SizeOfRawData >= launcher.VirtualSize,
-               std::string("the ") + kLauncherSectionName + " section has VirtualSize " + hex(launcher.VirtualSize) +
-                   " and SizeOfRawData " + hex(launcher.SizeOfRawData) + ", expected a header page and a block");
+               std::string("the ") + kLauncherSectionName + " section has VirtualSize " +
+                   hex(launcher.VirtualSize) + " and SizeOfRawData " + hex(launcher.SizeOfRawData) +
+                   ", expected a header page and a block");
   HeaderPage page;
   std::string problem;
-  if (!decode_header_page(image.bytes.data() + launcher.PointerToRawData, &page, &problem)) check.wrong(problem);
+  if (!decode_header_page(image.bytes.data() + launcher.PointerToRawData, &page, &problem))
+    check.wrong(problem);
 
   const ImageDataDirectory* directories = optional.DataDirectory;
   const SectionHeader& resources = image.resources();

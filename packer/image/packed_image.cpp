@@ -45,13 +45,14 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
                    OutputFile& output) {
   std::vector<unsigned char> head(image.headers.optional.SizeOfHeaders);
   output.read_at(0, head.data(), head.size());
-  const PeHeaders written = read_pe_headers(
-      output.path(), head, layout.file_size, [](std::string_view, std::string_view detail) {
+  const PeHeaders written =
+      read_pe_headers(output.path(), head, layout.file_size, [](std::string_view, std::string_view detail) {
         broken_invariant("fails its own header check: " + std::string(detail));
       });
   const OptionalHeader64& optional = written.optional;
   const SectionHeader& last = written.sections.back();
-  if (written.sections.size() != image.headers.sections.size() || section_name(last) != kLauncherSectionName) {
+  if (written.sections.size() != image.headers.sections.size() ||
+      section_name(last) != kLauncherSectionName) {
     broken_invariant("does not end with the launcher's section");
   }
   if (last.PointerToRawData % kHeaderPageSize != 0 || layout.block_file_offset() % kHeaderPageSize != 0) {
@@ -80,7 +81,8 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
 
 }  // namespace
 
-PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size, uint64_t block_length) {
+PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size,
+                                uint64_t block_length) {
   const OptionalHeader64& optional = image.headers.optional;
   const SectionHeader& before_resources = image.headers.sections[image.resource_index - 1];
   PackedLayout layout;
@@ -89,13 +91,13 @@ PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource
   layout.relocations =
       placed_after(layout.resources, image.relocations(), image.relocations().VirtualSize, optional);
   layout.relocations.SizeOfRawData = image.relocations().SizeOfRawData;
-  layout.launcher = placed_after(layout.relocations, image.launcher(),
-                                 align_up(kHeaderPageSize + block_length, kLauncherSectionAlignment), optional);
+  layout.launcher =
+      placed_after(layout.relocations, image.launcher(),
+                   align_up(kHeaderPageSize + block_length, kLauncherSectionAlignment), optional);
 
-  layout.launcher_shift =
-      int64_t{layout.launcher.VirtualAddress} - int64_t{image.launcher().VirtualAddress};
-  const uint64_t image_size =
-      align_up(uint64_t{layout.launcher.VirtualAddress} + layout.launcher.VirtualSize, optional.SectionAlignment);
+  layout.launcher_shift = int64_t{layout.launcher.VirtualAddress} - int64_t{image.launcher().VirtualAddress};
+  const uint64_t image_size = align_up(uint64_t{layout.launcher.VirtualAddress} + layout.launcher.VirtualSize,
+                                       optional.SectionAlignment);
   layout.size_of_image = static_cast<uint32_t>(image_size);
   // ld counts the raw size of every initialised-data section; two of them change size here.
   layout.size_of_initialized_data = optional.SizeOfInitializedData - image.resources().SizeOfRawData -
@@ -111,8 +113,9 @@ uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_s
          kHeaderPageSize - kLauncherSectionAlignment;
 }
 
-void write_packed_executable(const LauncherTemplate& image, const std::vector<unsigned char>& resource_section,
-                             const SectionTexts& texts, const BlockWriter& write_block, OutputFile& output) {
+void write_packed_executable(const LauncherTemplate& image,
+                             const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
+                             const BlockWriter& write_block, OutputFile& output) {
   const uint32_t resource_size = static_cast<uint32_t>(resource_section.size());
   const PackedLayout planned = plan_packed_layout(image, resource_size, 0);
 
@@ -133,7 +136,8 @@ void write_packed_executable(const LauncherTemplate& image, const std::vector<un
 
   const uint64_t block_length = write_block(output, largest_block_length(image, resource_size));
   const PackedLayout layout = plan_packed_layout(image, resource_size, block_length);
-  if (layout.launcher.PointerToRawData != planned.launcher.PointerToRawData) broken_invariant("lost its place");
+  if (layout.launcher.PointerToRawData != planned.launcher.PointerToRawData)
+    broken_invariant("lost its place");
   output.write_zeros(layout.file_size - output.bytes_written());
 
   // The headers: the fields the layout changes, the certificate table dropped (a signature of the
@@ -156,7 +160,8 @@ void write_packed_executable(const LauncherTemplate& image, const std::vector<un
   encode_coff_file_header(headers.coff, encoded.data() + headers.coff_offset());
   encode_optional_header(optional, encoded.data() + headers.optional_offset());
   for (size_t i = 0; i < headers.sections.size(); ++i) {
-    encode_section_header(headers.sections[i], encoded.data() + headers.section_table_offset() + i * kSectionHeaderSize);
+    encode_section_header(headers.sections[i],
+                          encoded.data() + headers.section_table_offset() + i * kSectionHeaderSize);
   }
   output.write_at(0, encoded.data(), encoded.size());
   unsigned char length[8];

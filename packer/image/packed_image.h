@@ -40,5 +40,6 @@ using BlockWriter = std::function<uint64_t(OutputFile& output, uint64_t largest_
 
 // Writes the whole executable to `output`, which is empty. `resource_section` must have been
 // built for the template's resource RVA (resources().VirtualAddress), which does not move.
-void write_packed_executable(const LauncherTemplate& image, const std::vector<unsigned char>& resource_section,
-                             const SectionTexts& texts, const BlockWriter& write_block, OutputFile& output);
+void write_packed_executable(const LauncherTemplate& image,
+                             const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
+                             const BlockWriter& write_block, OutputFile& output);

@@ -54,7 +54,8 @@ template <typename Fields, typename Header>
 void optional_fields(Fields& f, Header& h) {
   f(h.Magic), f(h.MajorLinkerVersion), f(h.MinorLinkerVersion), f(h.SizeOfCode), f(h.SizeOfInitializedData);
   f(h.SizeOfUninitializedData), f(h.AddressOfEntryPoint), f(h.BaseOfCode), f(h.ImageBase);
-  f(h.SectionAlignment), f(h.FileAlignment), f(h.MajorOperatingSystemVersion), f(h.MinorOperatingSystemVersion);
+  f(h.SectionAlignment), f(h.FileAlignment), f(h.MajorOperatingSystemVersion),
+      f(h.MinorOperatingSystemVersion);
   f(h.MajorImageVersion), f(h.MinorImageVersion), f(h.MajorSubsystemVersion), f(h.MinorSubsystemVersion);
   f(h.Win32VersionValue), f(h.SizeOfImage), f(h.SizeOfHeaders), f(h.CheckSum), f(h.Subsystem);
   f(h.DllCharacteristics), f(h.SizeOfStackReserve), f(h.SizeOfStackCommit), f(h.SizeOfHeapReserve);
@@ -76,8 +77,12 @@ std::string section_name(const SectionHeader& section) {
 }
 
 uint16_t load_u16(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t load_u32(const unsigned char* bytes) { return load_u16(bytes) | uint32_t{load_u16(bytes + 2)} << 16; }
-uint64_t load_u64(const unsigned char* bytes) { return load_u32(bytes) | uint64_t{load_u32(bytes + 4)} << 32; }
+uint32_t load_u32(const unsigned char* bytes) {
+  return load_u16(bytes) | uint32_t{load_u16(bytes + 2)} << 16;
+}
+uint64_t load_u64(const unsigned char* bytes) {
+  return load_u32(bytes) | uint64_t{load_u32(bytes + 4)} << 32;
+}
 void store_u16(unsigned char* bytes, uint16_t value) { FieldWriter{bytes}(value); }
 void store_u32(unsigned char* bytes, uint32_t value) { FieldWriter{bytes}(value); }
 void store_u64(unsigned char* bytes, uint64_t value) { FieldWriter{bytes}(value); }

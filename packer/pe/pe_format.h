@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint16_t kImageDosSignature = 0x5A4D;       // "MZ"
-inline constexpr uint32_t kImageNtSignature = 0x00004550;    // "PE\0\0"
-inline constexpr size_t kDosHeaderLfanewOffset = 0x3C;       // e_lfanew: file offset of the signature
+inline constexpr uint16_t kImageDosSignature = 0x5A4D;     // "MZ"
+inline constexpr uint32_t kImageNtSignature = 0x00004550;  // "PE\0\0"
+inline constexpr size_t kDosHeaderLfanewOffset = 0x3C;     // e_lfanew: file offset of the signature
 inline constexpr uint16_t kImageFileMachineAmd64 = 0x8664;
 inline constexpr uint16_t kImageNtOptionalHdr64Magic = 0x20B;
 inline constexpr uint32_t kImageNumberOfDirectoryEntries = 16;
@@ -109,4 +109,6 @@ void encode_optional_header(const OptionalHeader64& header, unsigned char* bytes
 void encode_section_header(const SectionHeader& section, unsigned char* bytes);
 
 // `value` rounded up to a multiple of `alignment`, a power of two.
-inline uint64_t align_up(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+inline uint64_t align_up(uint64_t value, uint64_t alignment) {
+  return (value + alignment - 1) & ~(alignment - 1);
+}

@@ -19,7 +19,8 @@ std::string section_label(size_t index, const SectionHeader& section) {
 // Where a section's memory ends before rounding: sections without a virtual size (none that
 // ld writes) take their raw size.
 uint64_t memory_end(const SectionHeader& section) {
-  return uint64_t{section.VirtualAddress} + (section.VirtualSize != 0 ? section.VirtualSize : section.SizeOfRawData);
+  return uint64_t{section.VirtualAddress} +
+         (section.VirtualSize != 0 ? section.VirtualSize : section.SizeOfRawData);
 }
 
 }  // namespace
@@ -48,23 +49,24 @@ PeHeaders read_pe_headers(const std::string& path, const std::vector<unsigned ch
     if (!holds) wrong(field + " is " + hex(value) + ", expected " + expected);
   };
 
-  if (head.size() < 0x40) wrong("the file is " + std::to_string(file_size) + " bytes long, too short for an image");
+  if (head.size() < 0x40)
+    wrong("the file is " + std::to_string(file_size) + " bytes long, too short for an image");
   const uint16_t e_magic = load_u16(head.data());
   expect(e_magic == kImageDosSignature, "the DOS header's e_magic", e_magic, "0x5A4D (\"MZ\")");
 
   PeHeaders headers;
   headers.pe_offset = load_u32(head.data() + kDosHeaderLfanewOffset);
   expect(uint64_t{headers.pe_offset} + 4 + kCoffFileHeaderSize + kOptionalHeader64Size <= head.size(),
-         "the DOS header's e_lfanew", headers.pe_offset, "an offset whose PE headers lie within the file's first " +
-                                                             std::to_string(head.size()) + " bytes");
+         "the DOS header's e_lfanew", headers.pe_offset,
+         "an offset whose PE headers lie within the file's first " + std::to_string(head.size()) + " bytes");
   const uint32_t signature = load_u32(head.data() + headers.pe_offset);
   expect(signature == kImageNtSignature, "the PE signature", signature, "0x4550 (\"PE\\0\\0\")");
 
   headers.coff = decode_coff_file_header(head.data() + headers.coff_offset());
   const CoffFileHeader& coff = headers.coff;
   expect(coff.Machine == kImageFileMachineAmd64, "Machine", coff.Machine, "0x8664 (x86-64)");
-  expect(coff.SizeOfOptionalHeader == kOptionalHeader64Size, "SizeOfOptionalHeader", coff.SizeOfOptionalHeader,
-         "0xF0 (PE32+ with 16 data directories)");
+  expect(coff.SizeOfOptionalHeader == kOptionalHeader64Size, "SizeOfOptionalHeader",
+         coff.SizeOfOptionalHeader, "0xF0 (PE32+ with 16 data directories)");
   expect(coff.NumberOfSections >= 1, "NumberOfSections", coff.NumberOfSections, "at least 1");
 
   headers.optional = decode_optional_header(head.data() + headers.optional_offset());
@@ -79,7 +81,8 @@ PeHeaders read_pe_headers(const std::string& path, const std::vector<unsigned ch
   expect(is_power_of_two(optional.SectionAlignment) && optional.SectionAlignment >= optional.FileAlignment,
          "SectionAlignment", optional.SectionAlignment, "a power of two no smaller than FileAlignment");
 
-  const uint64_t table_end = headers.section_table_offset() + uint64_t{coff.NumberOfSections} * kSectionHeaderSize;
+  const uint64_t table_end =
+      headers.section_table_offset() + uint64_t{coff.NumberOfSections} * kSectionHeaderSize;
   expect(optional.SizeOfHeaders >= table_end && optional.SizeOfHeaders % optional.FileAlignment == 0,
          "SizeOfHeaders", optional.SizeOfHeaders,
          "a multiple of FileAlignment that covers the section table (" + hex(table_end) + " bytes)");
@@ -91,13 +94,13 @@ PeHeaders read_pe_headers(const std::string& path, const std::vector<unsigned ch
   uint64_t expected_address = align_up(optional.SizeOfHeaders, optional.SectionAlignment);
   uint64_t raw_end = optional.SizeOfHeaders;
   for (size_t i = 0; i < coff.NumberOfSections; ++i) {
-    const SectionHeader section = decode_section_header(head.data() + headers.section_table_offset() +
-                                                        i * kSectionHeaderSize);
+    const SectionHeader section =
+        decode_section_header(head.data() + headers.section_table_offset() + i * kSectionHeaderSize);
     const std::string label = section_label(i, section);
     expect(section.VirtualAddress == expected_address, label + " VirtualAddress", section.VirtualAddress,
            hex(expected_address) + ", right after the previous section");
-    expect(section.SizeOfRawData % optional.FileAlignment == 0, label + " SizeOfRawData", section.SizeOfRawData,
-           "a multiple of FileAlignment");
+    expect(section.SizeOfRawData % optional.FileAlignment == 0, label + " SizeOfRawData",
+           section.SizeOfRawData, "a multiple of FileAlignment");
     if (section.SizeOfRawData > 0) {
       expect(section.PointerToRawData % optional.FileAlignment == 0 && section.PointerToRawData >= raw_end,
              label + " PointerToRawData", section.PointerToRawData,
@@ -120,7 +123,8 @@ PeHeaders read_pe_headers_from(const std::string& path, HostFile& file, ImageFai
   int error = 0;
   if (!file.size(&file_size, &error)) fail(path, "couldn't read it: " + error_text(error));
   std::vector<unsigned char> head(static_cast<size_t>(std::min<uint64_t>(file_size, kPeHeadersReadSize)));
-  if (!file.read_at(0, head.data(), head.size(), &error)) fail(path, "couldn't read it: " + error_text(error));
+  if (!file.read_at(0, head.data(), head.size(), &error))
+    fail(path, "couldn't read it: " + error_text(error));
   PeHeaders headers = read_pe_headers(path, head, file_size, fail);
   if (head_out) *head_out = std::move(head);
   return headers;

@@ -24,7 +24,8 @@ IconResources icon_resources(const std::string& path, const std::vector<unsigned
   if (file.size() < kIconDirSize) wrong("it is " + std::to_string(file.size()) + " bytes long");
   const unsigned char* bytes = file.data();
   if (load_u16(bytes) != 0 || load_u16(bytes + 2) != 1) {
-    wrong(load_u16(bytes + 2) == 2 ? "it is a cursor (.cur), not an icon" : "it does not start with an icon header");
+    wrong(load_u16(bytes + 2) == 2 ? "it is a cursor (.cur), not an icon"
+                                   : "it does not start with an icon header");
   }
   const size_t count = load_u16(bytes + 4);
   if (count == 0) wrong("it holds no image");
@@ -40,11 +41,12 @@ IconResources icon_resources(const std::string& path, const std::vector<unsigned
     const uint32_t size = load_u32(entry + 8);
     const uint32_t offset = load_u32(entry + 12);
     if (size == 0 || offset < directory_end || uint64_t{offset} + size > file.size()) {
-      wrong(image_label + " lies outside the file (offset " + std::to_string(offset) + ", " + std::to_string(size) +
-            " bytes)");
+      wrong(image_label + " lies outside the file (offset " + std::to_string(offset) + ", " +
+            std::to_string(size) + " bytes)");
     }
     const unsigned char* image = bytes + offset;
-    const bool png = size >= sizeof kPngSignature && std::memcmp(image, kPngSignature, sizeof kPngSignature) == 0;
+    const bool png =
+        size >= sizeof kPngSignature && std::memcmp(image, kPngSignature, sizeof kPngSignature) == 0;
     if (!png) {
       const bool bitmap = size >= kBitmapInfoHeaderSize && load_u32(image) >= kBitmapInfoHeaderSize &&
                           load_u32(image) <= size && static_cast<int32_t>(load_u32(image + 4)) > 0 &&
@@ -80,7 +82,8 @@ IconResources read_icon_file(const std::string& path) {
   if (!file.open_for_reading(path, &error)) fail_icon_unreadable(path, error);
   uint64_t size = 0;
   if (!file.size(&size, &error)) fail_icon_unreadable(path, error);
-  if (size > kLargestIconFile) fail_bad_icon(path, "it is " + std::to_string(size) + " bytes long, more than 16 MiB");
+  if (size > kLargestIconFile)
+    fail_bad_icon(path, "it is " + std::to_string(size) + " bytes long, more than 16 MiB");
   std::vector<unsigned char> bytes(static_cast<size_t>(size));
   if (!file.read_at(0, bytes.data(), bytes.size(), &error)) fail_icon_unreadable(path, error);
   return icon_resources(path, bytes);

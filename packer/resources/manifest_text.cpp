@@ -25,13 +25,16 @@ std::string manifest_text(const ManifestOptions& options) {
   std::string settings;
   if (options.utf8) {
     settings +=
-        "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n";
+        "      <activeCodePage "
+        "xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n";
   }
   if (options.dpi_aware) {
     settings +=
         "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
-        "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n";
+        "      <dpiAwareness "
+        "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n";
   }
-  if (!settings.empty()) replace_once(text, "    </windowsSettings>\n", settings + "    </windowsSettings>\n");
+  if (!settings.empty())
+    replace_once(text, "    </windowsSettings>\n", settings + "    </windowsSettings>\n");
   return text;
 }

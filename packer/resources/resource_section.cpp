@@ -25,7 +25,8 @@ void put_directory_header(std::vector<unsigned char>& bytes, size_t at, size_t i
   store_u16(bytes.data() + at + 14, static_cast<uint16_t>(id_entries));
 }
 
-void put_entry(std::vector<unsigned char>& bytes, size_t directory, size_t index, uint32_t id, uint32_t target) {
+void put_entry(std::vector<unsigned char>& bytes, size_t directory, size_t index, uint32_t id,
+               uint32_t target) {
   const size_t at = directory + kDirectoryHeaderSize + index * kDirectoryEntrySize;
   store_u32(bytes.data() + at, id);
   store_u32(bytes.data() + at + 4, target);
@@ -73,7 +74,8 @@ std::vector<unsigned char> build_resource_section(std::vector<Resource> resource
     for (const auto& [id, languages] : names) {
       const size_t languages_table = next_table;
       next_table += directory_size(languages.size());
-      put_entry(bytes, names_table, name_index++, id, kSubdirectoryFlag | static_cast<uint32_t>(languages_table));
+      put_entry(bytes, names_table, name_index++, id,
+                kSubdirectoryFlag | static_cast<uint32_t>(languages_table));
       put_directory_header(bytes, languages_table, languages.size());
       for (size_t l = 0; l < languages.size(); ++l) {
         const size_t resource = languages[l];

@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr uint32_t kFixedFileInfoStrucVersion = 0x00010000;
 constexpr uint32_t kFileFlagsMask = 0x3F;  // VS_FFI_FILEFLAGSMASK
-constexpr uint32_t kFileOs = 0x00040004;    // VOS_NT_WINDOWS32
-constexpr uint32_t kFileType = 1;           // VFT_APP
+constexpr uint32_t kFileOs = 0x00040004;   // VOS_NT_WINDOWS32
+constexpr uint32_t kFileType = 1;          // VFT_APP
 constexpr uint16_t kTypeBinary = 0;
 constexpr uint16_t kTypeText = 1;
 
@@ -89,19 +89,20 @@ NumericVersion numeric_version(const std::string& option, const std::string& tex
 
 std::vector<unsigned char> version_resource_data(const VersionInfo& info) {
   std::vector<unsigned char> fixed;
-  for (uint32_t field : {kFixedFileInfoSignature, kFixedFileInfoStrucVersion, high(info.file_version),
-                         low(info.file_version), high(info.product_version), low(info.product_version),
-                         kFileFlagsMask, uint32_t{0}, kFileOs, kFileType, uint32_t{0}, uint32_t{0}, uint32_t{0}}) {
+  for (uint32_t field :
+       {kFixedFileInfoSignature, kFixedFileInfoStrucVersion, high(info.file_version), low(info.file_version),
+        high(info.product_version), low(info.product_version), kFileFlagsMask, uint32_t{0}, kFileOs,
+        kFileType, uint32_t{0}, uint32_t{0}, uint32_t{0}}) {
     append_u32(fixed, field);
   }
 
   const VersionStrings& s = info.strings;
   Node table{u"040904b0", kTypeText, {}, 0, {}};
   const std::pair<const char16_t*, const std::u16string*> strings[] = {
-      {u"CompanyName", &s.company_name},         {u"FileDescription", &s.file_description},
-      {u"FileVersion", &s.file_version},         {u"InternalName", &s.internal_name},
-      {u"LegalCopyright", &s.legal_copyright},   {u"OriginalFilename", &s.original_filename},
-      {u"ProductName", &s.product_name},         {u"ProductVersion", &s.product_version},
+      {u"CompanyName", &s.company_name},       {u"FileDescription", &s.file_description},
+      {u"FileVersion", &s.file_version},       {u"InternalName", &s.internal_name},
+      {u"LegalCopyright", &s.legal_copyright}, {u"OriginalFilename", &s.original_filename},
+      {u"ProductName", &s.product_name},       {u"ProductVersion", &s.product_version},
   };
   for (const auto& [key, text] : strings) {
     if (!text->empty()) table.children.push_back(string_node(key, *text));
@@ -112,12 +113,12 @@ std::vector<unsigned char> version_resource_data(const VersionInfo& info) {
 
   Node root{u"VS_VERSION_INFO", kTypeBinary, fixed, static_cast<uint16_t>(fixed.size()), {}};
   root.children.push_back(Node{u"StringFileInfo", kTypeText, {}, 0, {table}});
-  root.children.push_back(Node{u"VarFileInfo",
-                               kTypeText,
-                               {},
-                               0,
-                               {Node{u"Translation", kTypeBinary, translation,
-                                     static_cast<uint16_t>(translation.size()), {}}}});
+  root.children.push_back(
+      Node{u"VarFileInfo",
+           kTypeText,
+           {},
+           0,
+           {Node{u"Translation", kTypeBinary, translation, static_cast<uint16_t>(translation.size()), {}}}});
   std::vector<unsigned char> bytes;
   append_node(bytes, root);
   return bytes;

@@ -136,7 +136,9 @@ bool make_directory(const std::string& path, int* error) {
   return ::mkdir(path.c_str(), 0777) == 0 || failed(error);
 }
 
-bool remove_directory(const std::string& path, int* error) { return ::rmdir(path.c_str()) == 0 || failed(error); }
+bool remove_directory(const std::string& path, int* error) {
+  return ::rmdir(path.c_str()) == 0 || failed(error);
+}
 
 bool names_a_device(const std::string& path) {
   struct stat info;

@@ -21,8 +21,8 @@ std::wstring wide(const std::string& utf8) {
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
   std::string utf8(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
                       nullptr);
@@ -117,8 +117,8 @@ bool HostFile::create_new(const std::string& path, int* error, NewFileKind) {
   // CREATE_NEW fails on anything that is there, a link included. FILE_SHARE_DELETE lets the
   // interrupt handler delete the file while this handle still writes to it.
   const HANDLE file =
-      CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(error);
   handle_ = reinterpret_cast<intptr_t>(file);
   return true;
@@ -207,9 +207,9 @@ bool remove_directory(const std::string& path, int* error) {
 
 bool names_a_device(const std::string& path) {
   // No access asked: opening a device this way neither reads nor writes it.
-  const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr);
+  const HANDLE file =
+      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool device = GetFileType(file) != FILE_TYPE_DISK;
   CloseHandle(file);
@@ -238,7 +238,8 @@ char16_t upper_case_unit(char16_t unit) {
   // case-insensitive comparison uses for a single unit.
   wchar_t source = static_cast<wchar_t>(unit), upper = source;
   if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
-  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &source, 1, &upper, 1, nullptr, nullptr, 0) != 1) {
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &source, 1, &upper, 1, nullptr, nullptr, 0) !=
+      1) {
     return unit;
   }
   return static_cast<char16_t>(upper);

@@ -32,7 +32,8 @@ BOOL WINAPI remove_temporaries(DWORD) {
 int remember_temporary(const char* path) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (g_temporaries[slot].in_use) continue;
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_temporaries[slot].path, kPathCapacity) == 0) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_temporaries[slot].path,
+                            kPathCapacity) == 0) {
       return -1;
     }
     InterlockedExchange(&g_temporaries[slot].in_use, 1);

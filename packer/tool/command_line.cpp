@@ -72,17 +72,20 @@ const char kUsageText[] =
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input",          "--main",         "--output",  "--block-output", "--level",   "--threads", "--window-log",
-    "--templates",      "--directory-spec", "--version", "--file-version", "--product-version",
-    "--icon",           "--company",      "--description", "--product-name", "--copyright",
-    "--list",           "--extract"};
-const std::vector<std::string> kFlagOptions = {"--console", "--utf8", "--dpi-aware", "--require-admin", "--help"};
+    "--input",          "--main",    "--output",       "--block-output",
+    "--level",          "--threads", "--window-log",   "--templates",
+    "--directory-spec", "--version", "--file-version", "--product-version",
+    "--icon",           "--company", "--description",  "--product-name",
+    "--copyright",      "--list",    "--extract"};
+const std::vector<std::string> kFlagOptions = {"--console", "--utf8", "--dpi-aware", "--require-admin",
+                                               "--help"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console", "--directory-spec", "--version",     "--file-version", "--product-version", "--templates",
-    "--icon",    "--company",        "--description", "--product-name", "--copyright",       "--utf8",
-    "--dpi-aware", "--require-admin"};
-const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads", "--window-log"};
+    "--console",   "--directory-spec", "--version",   "--file-version", "--product-version",
+    "--templates", "--icon",           "--company",   "--description",  "--product-name",
+    "--copyright", "--utf8",           "--dpi-aware", "--require-admin"};
+const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads",
+                                                      "--window-log"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
   return std::find(names.begin(), names.end(), name) != names.end();

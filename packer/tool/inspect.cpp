@@ -20,7 +20,8 @@ namespace {
 std::string checked_name(const PackedBlock& block, const std::u16string& name) {
   const std::optional<std::string> text = utf16_to_utf8(name);
   if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
-  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits) fail_unsafe_entry(block.path, *text);
+  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits)
+    fail_unsafe_entry(block.path, *text);
   return *text;
 }
 
@@ -36,7 +37,9 @@ std::string packable_name(const PackedBlock& block, const std::u16string& name) 
   return text;
 }
 
-std::string text_of(const std::u16string& units) { return utf16_to_utf8(units).value_or("(not valid UTF-16)"); }
+std::string text_of(const std::u16string& units) {
+  return utf16_to_utf8(units).value_or("(not valid UTF-16)");
+}
 
 // A folder beside `folder` that nothing else uses, created empty.
 std::string make_staging_folder(const std::string& folder) {
@@ -94,22 +97,23 @@ void list_packed_executable(const std::string& path) {
   uint64_t count = 0, total = 0;
   const auto ignore_content = [](const unsigned char*, size_t) {};
   const auto ignore_end = [] {};
-  const FrameFacts facts = decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                                                  checked_name(block, name);
-                                                                  ++count, total += size;
-                                                                },
-                                                                ignore_content, ignore_end});
+  const FrameFacts facts =
+      decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
+                                             checked_name(block, name);
+                                             ++count, total += size;
+                                           },
+                                           ignore_content, ignore_end});
   std::fputs("entries (size in bytes, name):\n", stdout);
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
                                          std::printf("%14llu  %s\n", static_cast<unsigned long long>(size),
                                                      checked_name(block, name).c_str());
                                        },
                                        ignore_content, ignore_end});
-  std::string text = std::to_string(count) + (count == 1 ? " entry, " : " entries, ") + std::to_string(total) +
-                     " bytes\n";
+  std::string text =
+      std::to_string(count) + (count == 1 ? " entry, " : " entries, ") + std::to_string(total) + " bytes\n";
   text += "frame: " + std::to_string(facts.frame_size) + " bytes, declared window " +
-          std::to_string(facts.window_size) + " bytes, content checksum " + (facts.has_checksum ? "present" : "absent") +
-          "\n";
+          std::to_string(facts.window_size) + " bytes, content checksum " +
+          (facts.has_checksum ? "present" : "absent") + "\n";
   const SectionTexts& texts = block.page.texts;
   text += "directory spec: " + text_of(texts.directory_spec) + "\n";
   text += "version: " + text_of(texts.version) + "\n";
@@ -127,33 +131,33 @@ void extract_packed_executable(const std::string& path, const std::string& folde
   std::unique_ptr<OutputFile> current;
   std::string current_name;
   decode_packed_block(
-      block,
-      EntrySink{[&](const std::u16string& name, uint64_t) {
-                  current_name = packable_name(block, name);
-                  std::filesystem::path target = root;
-                  size_t start = 0;
-                  while (true) {
-                    const size_t separator = current_name.find('\\', start);
-                    target /= host_path(current_name.substr(start, separator - start));
-                    if (separator == std::string::npos) break;
-                    start = separator + 1;
-                  }
-                  std::error_code error;
-                  std::filesystem::create_directories(target.parent_path(), error);
-                  HostFile created;
-                  int create_error = 0;
-                  if (error || !created.create_new(utf8_path(target), &create_error)) {
-                    fail_damaged_block(path, "its entry '" + current_name + "' cannot be written: " +
-                                                 (error ? error.message() : error_text(create_error)) +
-                                                 (create_error == EEXIST ? " (a name that occurs twice)" : ""));
-                  }
-                  current = std::make_unique<OutputFile>(utf8_path(target), std::move(created));
-                },
-                [&](const unsigned char* bytes, size_t count) { current->write(bytes, count); },
-                [&] {
-                  current->close();
-                  current.reset();
-                }});
+      block, EntrySink{[&](const std::u16string& name, uint64_t) {
+                         current_name = packable_name(block, name);
+                         std::filesystem::path target = root;
+                         size_t start = 0;
+                         while (true) {
+                           const size_t separator = current_name.find('\\', start);
+                           target /= host_path(current_name.substr(start, separator - start));
+                           if (separator == std::string::npos) break;
+                           start = separator + 1;
+                         }
+                         std::error_code error;
+                         std::filesystem::create_directories(target.parent_path(), error);
+                         HostFile created;
+                         int create_error = 0;
+                         if (error || !created.create_new(utf8_path(target), &create_error)) {
+                           fail_damaged_block(
+                               path, "its entry '" + current_name + "' cannot be written: " +
+                                         (error ? error.message() : error_text(create_error)) +
+                                         (create_error == EEXIST ? " (a name that occurs twice)" : ""));
+                         }
+                         current = std::make_unique<OutputFile>(utf8_path(target), std::move(created));
+                       },
+                       [&](const unsigned char* bytes, size_t count) { current->write(bytes, count); },
+                       [&] {
+                         current->close();
+                         current.reset();
+                       }});
 
   int error = 0;
   if (folder_exists && !remove_directory(folder, &error)) fail_extract_folder_unusable(folder, error);

@@ -66,9 +66,11 @@ void check_output_path(std::string_view option, const std::string& output, const
                        const std::vector<ReadFile>& read_files) {
   const fs::path path = host_path(output);
   const fs::path resolved = resolved_output(path);
-  if (is_or_lies_inside(resolved, host_path(input_folder))) fail_output_inside_input(option, output, input_folder);
+  if (is_or_lies_inside(resolved, host_path(input_folder)))
+    fail_output_inside_input(option, output, input_folder);
   for (const ReadFile& file : read_files) {
-    if (is_same_file(resolved, host_path(file.path))) fail_output_is_read_file(option, output, file.role, file.path);
+    if (is_same_file(resolved, host_path(file.path)))
+      fail_output_is_read_file(option, output, file.role, file.path);
   }
 
   fs::path folder = path.parent_path();

@@ -58,7 +58,9 @@ VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) 
   return info;
 }
 
-std::vector<unsigned char> bytes_of(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
+std::vector<unsigned char> bytes_of(const std::string& text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
 
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
@@ -72,7 +74,8 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
       Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
   };
   if (!options.icon_path.empty()) {
-    for (Resource& resource : read_icon_file(options.icon_path).resources) resources.push_back(std::move(resource));
+    for (Resource& resource : read_icon_file(options.icon_path).resources)
+      resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
   const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
@@ -82,7 +85,9 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
   PendingOutput executable(options.output_path, NewFileKind::executable);
   write_packed_executable(
       image, resource_section, texts,
-      [&](OutputFile& output, uint64_t largest) { return write_attached_block(files, compression, output, largest); },
+      [&](OutputFile& output, uint64_t largest) {
+        return write_attached_block(files, compression, output, largest);
+      },
       executable.file());
   executable.commit();
 }

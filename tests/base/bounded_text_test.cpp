@@ -14,7 +14,7 @@ constexpr wchar_t kUntouched = L'#';
 
 struct BoundedCase {
   const char* label;
-  bool append;             // append_bounded after `existing`, else copy_bounded
+  bool append;              // append_bounded after `existing`, else copy_bounded
   const wchar_t* existing;  // text already in the buffer
   const wchar_t* text;
   size_t capacity;
@@ -64,7 +64,8 @@ TEST(BoundedText, FitsUpToTheCapacityAndEndsTheProcessOneBeyond) {
       for (size_t i = row.capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kUntouched) << "index " << i;
     } else {
       expect_silent_abnormal_termination(run_probe(
-          "bounded_text", {row.append ? L"append" : L"copy", row.existing, row.text, std::to_wstring(row.capacity)}));
+          "bounded_text",
+          {row.append ? L"append" : L"copy", row.existing, row.text, std::to_wstring(row.capacity)}));
     }
   }
 }

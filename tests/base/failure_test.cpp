@@ -78,9 +78,11 @@ TEST(Failure, OpenForWritingQuotesThePathOnStandardError) {
     const wchar_t* path;
     const char* expected;
   } rows[] = {
-      {L"C:\\T\\onefile_1_2_3\\lib\\main.dll", "Error, failed to open 'C:\\T\\onefile_1_2_3\\lib\\main.dll' for writing.\r\n"},
+      {L"C:\\T\\onefile_1_2_3\\lib\\main.dll",
+       "Error, failed to open 'C:\\T\\onefile_1_2_3\\lib\\main.dll' for writing.\r\n"},
       {L"C:\\caf\u00e9\\\u4e2d.txt", "Error, failed to open 'C:\\caf?\\?.txt' for writing.\r\n"},
-      {L"C:\\\U0001F600.txt", "Error, failed to open 'C:\\??.txt' for writing.\r\n"},  // one '?' per UTF-16 unit
+      {L"C:\\\U0001F600.txt",
+       "Error, failed to open 'C:\\??.txt' for writing.\r\n"},  // one '?' per UTF-16 unit
   };
   for (const auto& row : rows) {
     ProcessResult result = run_probe("fail_open_for_writing", {row.path});
@@ -118,7 +120,9 @@ KORVEL_PROBE(terminate_abnormally) {
   terminate_abnormally();
 }
 
-TEST(Failure, AbnormalTerminationIsSilent) { expect_silent_abnormal_termination(run_probe("terminate_abnormally")); }
+TEST(Failure, AbnormalTerminationIsSilent) {
+  expect_silent_abnormal_termination(run_probe("terminate_abnormally"));
+}
 
 KORVEL_PROBE(fail_decode_attached_data) { fail_decode_attached_data(); }
 KORVEL_PROBE(fail_find_attached_data_header) { fail_find_attached_data_header(); }
@@ -168,8 +172,8 @@ KORVEL_PROBE(fail_while_filling_target) {
   wcscpy(g_target_directory, arguments.at(1).c_str());
   CreateDirectoryW(g_target_directory, nullptr);
   CreateDirectoryW((arguments.at(1) + L"\\sub").c_str(), nullptr);
-  g_open_entry_file = CreateFileW((arguments.at(1) + L"\\sub\\entry.bin").c_str(), GENERIC_WRITE, FILE_SHARE_WRITE,
-                                  nullptr, CREATE_NEW, 0, nullptr);
+  g_open_entry_file = CreateFileW((arguments.at(1) + L"\\sub\\entry.bin").c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_WRITE, nullptr, CREATE_NEW, 0, nullptr);
   if (g_open_entry_file == INVALID_HANDLE_VALUE) return 90;
   g_target_created.store(operation != L"not_filling");
   if (operation == L"message" || operation == L"not_filling") fail_decode_attached_data();
@@ -198,7 +202,8 @@ TEST(Failure, ParentThatFailsWhileFillingTheTargetDirectoryRemovesItFirst) {
   GetTempPathW(MAX_PATH + 1, temp);
   for (const auto& row : rows) {
     SCOPED_TRACE(narrow(row.operation));
-    const std::wstring target = std::wstring(temp) + L"korvel_failure_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring target =
+        std::wstring(temp) + L"korvel_failure_" + std::to_wstring(GetCurrentProcessId());
     ProcessResult result = run_probe("fail_while_filling_target", {row.operation, target});
     EXPECT_EQ(result.exit_code, row.exit_code);
     EXPECT_EQ(result.out, row.out);

@@ -50,9 +50,11 @@ TEST(FolderSecurity, ProtectedDaclGrantsFullAccessToTheUserSystemAndAdministrato
   wchar_t* text = nullptr;
   ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
       security, SDDL_REVISION_1,
-      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION,
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+          SACL_SECURITY_INFORMATION,
       &text, nullptr));
-  EXPECT_EQ(std::wstring(text), L"D:P(A;OICI;FA;;;" + sid_text(user.sid()) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+  EXPECT_EQ(std::wstring(text),
+            L"D:P(A;OICI;FA;;;" + sid_text(user.sid()) + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
   LocalFree(text);
 
   SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -75,8 +77,9 @@ TEST(FolderSecurity, ProtectedDaclGrantsFullAccessToTheUserSystemAndAdministrato
     EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS));
     PSID sid = &allowed->SidStart;
     // The user first, then SYSTEM and the Administrators.
-    const bool expected_sid = i == 0 ? EqualSid(sid, user.sid())
-                                     : IsWellKnownSid(sid, i == 1 ? WinLocalSystemSid : WinBuiltinAdministratorsSid);
+    const bool expected_sid =
+        i == 0 ? EqualSid(sid, user.sid())
+               : IsWellKnownSid(sid, i == 1 ? WinLocalSystemSid : WinBuiltinAdministratorsSid);
     EXPECT_TRUE(expected_sid) << narrow_sid(sid);
   }
 }

@@ -56,8 +56,22 @@ TEST(ArgumentQuoting, WrapsOnlyWhatTheSplitterWouldChangeAndEscapesBackslashesBe
 
 TEST(ArgumentQuoting, SplitterGivesEveryArgumentBackUnchanged) {
   const std::vector<std::wstring> arguments = {
-      L"plain", L"two words", L"", L"\t", L"say \"hi\"", L"\\\"", L"a\\\\\"b", L"trailing\\\\", L"C:\\my dir\\",
-      L"\"\"", L"\\", L"\\\\\\", L"a\\\\b\\\\ c", L"", L"\u00e4\u00f6\u00fc \u65e5\u672c", L"end\"",
+      L"plain",
+      L"two words",
+      L"",
+      L"\t",
+      L"say \"hi\"",
+      L"\\\"",
+      L"a\\\\\"b",
+      L"trailing\\\\",
+      L"C:\\my dir\\",
+      L"\"\"",
+      L"\\",
+      L"\\\\\\",
+      L"a\\\\b\\\\ c",
+      L"",
+      L"\u00e4\u00f6\u00fc \u65e5\u672c",
+      L"end\"",
   };
   std::wstring line = L"program.exe";
   for (const std::wstring& argument : arguments) line += L" " + quoted(argument);

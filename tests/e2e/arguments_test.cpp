@@ -37,14 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
     HardCases, Arguments,
     testing::Values(
         ArgumentCase{"none", {}},
-        ArgumentCase{"white_space", {L"two words", L"tab\there", L"  ", L"new\nline", L"vertical\vtab", L" lead"}},
+        ArgumentCase{"white_space",
+                     {L"two words", L"tab\there", L"  ", L"new\nline", L"vertical\vtab", L" lead"}},
         ArgumentCase{"quotes", {L"say \"hi\"", L"\"", L"\"\"", L"\"leading", L"trailing\"", L"mid\"dle"}},
         ArgumentCase{"backslashes",
-                     {L"a\\\\\"b", L"C:\\my dir\\", L"C:\\dir\\", L"a b\\\\", L"\\\\server\\share\\", L"a\\b c",
-                      L"\\\"", L"\\", L"x\\\\\\"}},
-        ArgumentCase{"empty", {L"", L"between", L"", L""}},
-        ArgumentCase{"only_empty", {L""}},
-        ArgumentCase{"non_ascii", {L"gr\u00fc\u00dfe", L"\u65e5\u672c\u8a9e \u6587\u5b57", L"\U0001F600", L"\u00e9\\"}}),
+                     {L"a\\\\\"b", L"C:\\my dir\\", L"C:\\dir\\", L"a b\\\\", L"\\\\server\\share\\",
+                      L"a\\b c", L"\\\"", L"\\", L"x\\\\\\"}},
+        ArgumentCase{"empty", {L"", L"between", L"", L""}}, ArgumentCase{"only_empty", {L""}},
+        ArgumentCase{"non_ascii",
+                     {L"gr\u00fc\u00dfe", L"\u65e5\u672c\u8a9e \u6587\u5b57", L"\U0001F600", L"\u00e9\\"}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,7 +78,13 @@ TEST(ChildEnvironment, EachLaunchGetsADirectoryOfItsOwn) {
 TEST(ChildEnvironment, InheritedParentIdentifierOfAnythingButThisExecutableGivesParentMode) {
   const std::wstring values[] = {
       std::to_wstring(GetCurrentProcessId()),  // a live process of another executable
-      L"garbage", L"12abc", L"42 ", L"", L"4294967296", L"-1", L"0",
+      L"garbage",
+      L"12abc",
+      L"42 ",
+      L"",
+      L"4294967296",
+      L"-1",
+      L"0",
   };
   ScratchFolder scratch;
   const std::wstring app = packed_fixture(L"app.exe");

@@ -87,7 +87,8 @@ TEST(Icon, ShellAndLoaderFindTheImagesOfEachSize) {
   DestroyIcon(large);
   DestroyIcon(small);
 
-  HMODULE module = LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE module =
+      LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr) << GetLastError();
   for (const int size : {16, 32, 256}) {  // 16 and 32 are bitmaps, 256 is the PNG
     HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));

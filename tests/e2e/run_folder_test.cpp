@@ -44,7 +44,8 @@ std::vector<std::wstring> folders_starting_with(const std::wstring& folder, cons
 bool end_process(DWORD process_id) {
   HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id);
   if (process == nullptr) return false;
-  const bool ended = TerminateProcess(process, 0xDEAD) && WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+  const bool ended =
+      TerminateProcess(process, 0xDEAD) && WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
 }
@@ -61,7 +62,9 @@ bool wait_for_process_end(DWORD process_id) {
 class LiveRun {
  public:
   LiveRun(const std::wstring& executable, const std::wstring& temp, const std::wstring& markers)
-      : markers_(markers), thread_([=] { result_ = run_launcher(executable, {executable, L"wait", markers}, temp); }) {
+      : markers_(markers), thread_([=] {
+          result_ = run_launcher(executable, {executable, L"wait", markers}, temp);
+        }) {
     for (int waited = 0; !path_exists(markers + L"\\ready") && waited < 60000; waited += 20) Sleep(20);
     target_ = widen(read_file(markers + L"\\ready"));
     swscanf(widen(read_file(markers + L"\\pids")).c_str(), L"%lu %lu", &child_, &parent_);
@@ -246,7 +249,8 @@ TEST(TempFolder, LongOrMissingTempRunsAndLeavesOnlyWhatWasThere) {
       {"259 characters", long_temp, true, 0, ""},
       {"missing, two levels", base + L"\\missing\\deeper", false, 0, ""},
       {"longer than a path the launcher holds", base + L"\\" + std::wstring(4100, L'c'), false,
-       abnormal_termination_status(), "Error, couldn't runtime expand spec '{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}'.\r\n"},
+       abnormal_termination_status(),
+       "Error, couldn't runtime expand spec '{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}'.\r\n"},
   };
   const std::wstring app = packed_fixture(L"app.exe");
   for (const auto& row : rows) {

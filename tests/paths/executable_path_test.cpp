@@ -67,8 +67,10 @@ TEST(FinalPathPrefix, DrivePathsLoseItUncBecomesTwoBackslashesOthersKeepIt) {
       {L"\\\\?\\UNC\\", L"x", L"\\\\"},
       {L"\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\x", L"C:\\x",
        L"\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\x"},
-      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x", L"C:\\x", L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x"},
-      {L"\\\\?\\unc\\srv\\share\\x", L"C:\\x", L"\\\\?\\unc\\srv\\share\\x"},  // prefixes match case-sensitively
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x", L"C:\\x",
+       L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x"},
+      {L"\\\\?\\unc\\srv\\share\\x", L"C:\\x",
+       L"\\\\?\\unc\\srv\\share\\x"},  // prefixes match case-sensitively
       {L"\\\\?\\", L"C:\\x", L"\\\\?\\"},
       {L"\\\\?\\C", L"C:\\x", L"\\\\?\\C"},
       {L"\\\\.\\C:\\x", L"C:\\x", L"\\\\.\\C:\\x"},
@@ -109,7 +111,8 @@ TEST_F(LongNamedDirectory, ShortensTheDirectoryPartAndKeepsTheLastComponent) {
   temp.pop_back();  // GetTempPathW ends with a backslash
   const std::wstring leaf = L"Some Long File Name.txt";
   EXPECT_EQ(shortened(file_), short_directory + L"\\" + leaf);
-  EXPECT_EQ(shortened(directory_ + L"\\Not There Long Name.exe"), short_directory + L"\\Not There Long Name.exe");
+  EXPECT_EQ(shortened(directory_ + L"\\Not There Long Name.exe"),
+            short_directory + L"\\Not There Long Name.exe");
   // The long directory is itself the last component here, so it stays long.
   EXPECT_EQ(shortened(directory_), temp + directory_.substr(directory_.rfind(L'\\')));
 }
@@ -124,7 +127,8 @@ TEST_F(LongNamedDirectory, PathWithoutBackslashIsShortenedAsAWhole) {
 }
 
 TEST(ShortenDirectoryPart, MissingDirectoriesStayUnchanged) {
-  for (const wchar_t* path : {L"C:\\No Such Directory Anywhere\\app.exe", L"No Such Name At All", L"C:\\app.exe", L""}) {
+  for (const wchar_t* path :
+       {L"C:\\No Such Directory Anywhere\\app.exe", L"No Such Name At All", L"C:\\app.exe", L""}) {
     EXPECT_EQ(shortened(path), path);
   }
 }
@@ -139,8 +143,10 @@ TEST(ResolveFinalPath, UnresolvedOrUnopenablePathsAreCopiedAsTheyAre) {
   wchar_t buffer[64];
   resolve_final_path(buffer, L"\\\\?\\C:\\x.exe", 64, false);
   EXPECT_STREQ(buffer, L"\\\\?\\C:\\x.exe");
-  EXPECT_EQ(resolved_in_place(L"\\\\?\\C:\\No Such Directory Anywhere\\x.exe"), L"\\\\?\\C:\\No Such Directory Anywhere\\x.exe");
-  EXPECT_EQ(resolved_in_place(L"C:\\No Such Directory Anywhere\\x.exe"), L"C:\\No Such Directory Anywhere\\x.exe");
+  EXPECT_EQ(resolved_in_place(L"\\\\?\\C:\\No Such Directory Anywhere\\x.exe"),
+            L"\\\\?\\C:\\No Such Directory Anywhere\\x.exe");
+  EXPECT_EQ(resolved_in_place(L"C:\\No Such Directory Anywhere\\x.exe"),
+            L"C:\\No Such Directory Anywhere\\x.exe");
 }
 
 // Arguments: a path that fits the capacity, the capacity; the final path is longer.
@@ -152,7 +158,8 @@ KORVEL_PROBE(resolve_final_path) {
 TEST_F(LongNamedDirectory, FinalPathLongerThanTheCapacityEndsTheProcess) {
   ProcessOptions options;
   options.current_directory = directory_;
-  expect_silent_abnormal_termination(run_probe("resolve_final_path", {L"Some Long File Name.txt", L"24"}, options));
+  expect_silent_abnormal_termination(
+      run_probe("resolve_final_path", {L"Some Long File Name.txt", L"24"}, options));
 }
 
 TEST(ExecutablePath, BothVariantsAreComputedOnceFromTheModuleFileName) {

@@ -48,8 +48,8 @@ TEST(RandomString, SeedIsTheXorOfItsTermsWithOneInPlaceOfZero) {
     uint32_t seed;
   } rows[] = {
       {0x1234, 0x0000000200000003, 0x0000000400000005, 0x1234 ^ 2 ^ 3 ^ 4 ^ 5},
-      {0, -1, 0, 0},                             // counter halves cancel: 0, so 1
-      {4, 0, 0x0000000100000005, 0},             // 1 ^ 4 equals the low address half: 1
+      {0, -1, 0, 0},                  // counter halves cancel: 0, so 1
+      {4, 0, 0x0000000100000005, 0},  // 1 ^ 4 equals the low address half: 1
       {0, 0, 0, 0},
       {0xDEADBEEF, 0, 0x00007FF0DEADBEEF, 0x7FF0},
   };

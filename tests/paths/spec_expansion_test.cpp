@@ -37,7 +37,8 @@ Expansion expand(const std::wstring& spec, size_t capacity = 4096) {
   bool result = expand_spec(buffer.data(), spec.c_str(), capacity);
   size_t length = wcsnlen(buffer.data(), capacity);
   EXPECT_LT(length, capacity) << "output not terminated within its capacity";
-  for (size_t i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], L'#') << "written past capacity at " << i;
+  for (size_t i = capacity; i < buffer.size(); ++i)
+    EXPECT_EQ(buffer[i], L'#') << "written past capacity at " << i;
   return {result, std::wstring(buffer.data(), length)};
 }
 
@@ -199,9 +200,9 @@ TEST_F(SpecExpansion, BackslashRemovalLooksAtTheWholeOutput) {
     const wchar_t* output;
   } rows[] = {
       {L"{TEMP}", L""},
-      {L"a\\\\{TEMP}", L"a"},          // literal backslashes before the key go as well
-      {L"\\\\{TEMP}x", L"x"},          // never before the first character
-      {L"{VERSION}\\{TEMP}\\", L"1.5.2\\"},  // later literal text is kept
+      {L"a\\\\{TEMP}", L"a"},                                // literal backslashes before the key go as well
+      {L"\\\\{TEMP}x", L"x"},                                // never before the first character
+      {L"{VERSION}\\{TEMP}\\", L"1.5.2\\"},                  // later literal text is kept
       {L"a\\{RANDOM}\\{PID}\\", L"a\\AbCdEfGh-_K\\4242\\"},  // other keys remove nothing
   };
   for (const auto& row : rows) {
@@ -287,7 +288,8 @@ TEST_F(SpecExpansion, KeyNamesTooLongForTheKeyBufferAreUnknown) {
 }
 
 TEST_F(SpecExpansion, FreshRandomIsMadeOnceAndExported) {
-  for (const std::optional<std::wstring>& inherited : {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
+  for (const std::optional<std::wstring>& inherited :
+       {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
     SCOPED_TRACE(inherited ? "set to the empty string" : "not set");
     ScopedVariable random(L"KORVEL_ONEFILE_RANDOM", inherited);
     Expansion expansion = expand(L"{RANDOM}_{RANDOM}");
@@ -362,7 +364,8 @@ TEST_F(SpecExpansion, InheritedValuesAreTakenUnchecked) {
 }
 
 TEST_F(SpecExpansion, PidWithoutParentVariableIsOwnProcessIdentifier) {
-  for (const std::optional<std::wstring>& inherited : {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
+  for (const std::optional<std::wstring>& inherited :
+       {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
     ScopedVariable parent(L"KORVEL_ONEFILE_PARENT", inherited);
     Expansion expansion = expand(L"{PID}");
     EXPECT_TRUE(expansion.result);
@@ -414,7 +417,12 @@ TEST(SpecExpansionLimits, KeyValuesThatDoNotFitEndTheProcess) {
       {"version exactly at", L"{VERSION}", 6, kProgram, {}, 0},
       {"version one over", L"{VERSION}", 5, kProgram, {}, kAbnormal},
       {"inherited random one over", L"{RANDOM}", 11, kProgram, {}, kAbnormal},
-      {"fresh random one over", L"{RANDOM}", 11, kProgram, {{L"KORVEL_ONEFILE_RANDOM", std::nullopt}}, kAbnormal},
+      {"fresh random one over",
+       L"{RANDOM}",
+       11,
+       kProgram,
+       {{L"KORVEL_ONEFILE_RANDOM", std::nullopt}},
+       kAbnormal},
       {"microseconds one over", L"{TIME_US}", 6, kProgram, {}, kAbnormal},
       {"fresh time one over", L"{TIME}", 10, kProgram, {{L"KORVEL_ONEFILE_START", std::nullopt}}, kAbnormal},
       {"pid exactly at", L"{PID}", 5, kProgram, {}, 0},

@@ -49,7 +49,8 @@ TEST(Directories, PathsWhoseParentNeedsNoCreationAreAcceptedAsTheyAre) {
   ASSERT_FALSE(drive.empty());
   // No backslash after the first unit: nothing to create, and the first unit is never a
   // separator (an empty parent could not be created).
-  for (const std::wstring& path : {std::wstring(L"plain.bin"), std::wstring(L"\\rooted.bin"), drive + L"\\x"}) {
+  for (const std::wstring& path :
+       {std::wstring(L"plain.bin"), std::wstring(L"\\rooted.bin"), drive + L"\\x"}) {
     SCOPED_TRACE(narrow(path));
     EXPECT_TRUE(create_parent_directories(path.c_str()));
   }
@@ -63,9 +64,9 @@ TEST(Directories, MemoAnswersOnlyForTheExactSpelling) {
     bool created_again;
   };
   const Case cases[] = {
-      {L"", false, false},    // the same text: answered from the memo
-      {L"", true, true},      // other letter case: a different memo entry
-      {L"\\", false, true},   // with a trailing backslash: different as well
+      {L"", false, false},   // the same text: answered from the memo
+      {L"", true, true},     // other letter case: a different memo entry
+      {L"\\", false, true},  // with a trailing backslash: different as well
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

@@ -112,7 +112,8 @@ TEST(EntryLoop, NameAndPathBoundsEndTheProcessAbnormally) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.block) + " below a target of " + std::to_string(c.target_length));
-    ProcessResult result = run_probe("main_library_path_length", {widen(c.block), std::to_wstring(c.target_length)});
+    ProcessResult result =
+        run_probe("main_library_path_length", {widen(c.block), std::to_wstring(c.target_length)});
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");

@@ -32,7 +32,8 @@ const Frame kTwoOfThreeBlocks{"two_of_three_blocks.block", "past_boundary.stream
 enum class Input { whole_block, trailer_cut };
 
 void open_reader(const std::vector<unsigned char>& block, Input input) {
-  start_unpacking(block, L"C:\\unused", input == Input::whole_block ? block.size() : block.size() - kBlockTrailerSize);
+  start_unpacking(block, L"C:\\unused",
+                  input == Input::whole_block ? block.size() : block.size() - kBlockTrailerSize);
 }
 
 std::vector<unsigned char> stream_prefix(const Frame& frame, uint64_t size) {
@@ -66,8 +67,8 @@ TEST(StreamReader, RequestsOfAnyShapeGetTheStreamInOrder) {
       {kTwoOfThreeBlocks, Input::whole_block, {kBuffer, kBuffer}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.frame.block) + (c.input == Input::whole_block ? "" : " without trailer") + ", " +
-                 std::to_string(c.requests.size()) + " requests");
+    SCOPED_TRACE(std::string(c.frame.block) + (c.input == Input::whole_block ? "" : " without trailer") +
+                 ", " + std::to_string(c.requests.size()) + " requests");
     std::vector<unsigned char> block = read_fixture(c.frame.block);
     std::vector<unsigned char> expected =
         stream_prefix(c.frame, std::accumulate(c.requests.begin(), c.requests.end(), uint64_t{0}));
@@ -100,8 +101,8 @@ KORVEL_PROBE(read_past_end) {
   const std::string block_name = narrow(arguments.at(0));
   const std::string stream_name = narrow(arguments.at(1));
   std::vector<unsigned char> block = read_fixture(block_name);
-  std::vector<unsigned char> expected = stream_prefix(Frame{block_name.c_str(), stream_name.c_str()},
-                                                      std::stoull(arguments.at(3)));
+  std::vector<unsigned char> expected =
+      stream_prefix(Frame{block_name.c_str(), stream_name.c_str()}, std::stoull(arguments.at(3)));
   open_reader(block, arguments.at(2) == L"trailer_cut" ? Input::trailer_cut : Input::whole_block);
   std::vector<unsigned char> got(expected.size());
   read_exactly(got.data(), got.size());
@@ -134,12 +135,12 @@ TEST(StreamReader, ReadingPastTheEndFailsAfterEveryByteOfTheFrame) {
       {kTwoOfThreeBlocks, Input::whole_block, 2 * kBuffer, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.frame.block) + (c.input == Input::whole_block ? "" : " without trailer") + ", " +
-                 std::to_string(c.delivered) + " then " + std::to_string(c.requested_after));
-    ProcessResult result = run_probe(
-        "read_past_end", {widen(c.frame.block), widen(c.frame.stream),
-                          c.input == Input::trailer_cut ? L"trailer_cut" : L"whole_block",
-                          std::to_wstring(c.delivered), std::to_wstring(c.requested_after)});
+    SCOPED_TRACE(std::string(c.frame.block) + (c.input == Input::whole_block ? "" : " without trailer") +
+                 ", " + std::to_string(c.delivered) + " then " + std::to_string(c.requested_after));
+    ProcessResult result =
+        run_probe("read_past_end", {widen(c.frame.block), widen(c.frame.stream),
+                                    c.input == Input::trailer_cut ? L"trailer_cut" : L"whole_block",
+                                    std::to_wstring(c.delivered), std::to_wstring(c.requested_after)});
     EXPECT_EQ(result.exit_code, 2u);
     EXPECT_EQ(result.out, "delivered " + std::to_string(c.delivered) + "\r\n" + kDecodeFailure);
     EXPECT_EQ(result.err, "");

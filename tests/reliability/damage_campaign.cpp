@@ -29,12 +29,9 @@ constexpr int kDrawsForAChange = 64;
 
 // The failure messages that standard output carries alone (puts adds the line end).
 const char* const kOutputMessages[] = {
-    "Error, couldn't decode attached data.",
-    "Error, couldn't find attached data header.",
-    "Error, attached data names an unsafe path.",
-    "Error, couldn't allocate memory.",
-    "Error, failed to register signal handler.",
-    "Error, DLL entry point not found.",
+    "Error, couldn't decode attached data.",      "Error, couldn't find attached data header.",
+    "Error, attached data names an unsafe path.", "Error, couldn't allocate memory.",
+    "Error, failed to register signal handler.",  "Error, DLL entry point not found.",
 };
 // The failure messages on standard error that carry a system error code and its text.
 const char* const kSystemErrorMessages[] = {
@@ -99,7 +96,8 @@ void damage_once(std::string& bytes, const ByteRange& range, DamageKind kind, Ge
     case DamageKind::swap_runs: {
       const size_t length = 1 + generator.below(std::max<size_t>(1, std::min(size / 2, kLongestSwap)));
       const size_t first = range.offset + generator.below(size - 2 * length + 1);
-      const size_t second = first + length + generator.below(range.offset + size - length - (first + length) + 1);
+      const size_t second =
+          first + length + generator.below(range.offset + size - length - (first + length) + 1);
       for (size_t i = 0; i < length; ++i) std::swap(bytes[first + i], bytes[second + i]);
       *what = "swapped " + std::to_string(length) + " byte(s) at " + std::to_string(first) + " and " +
               std::to_string(second);
@@ -189,9 +187,12 @@ const char* damage_kind_name(DamageKind kind) {
 }
 
 const char* outcome_name(Outcome outcome) {
-  static const char* const names[] = {"exit 0 (nothing read changed)",   "exit 3 (silent corruption)",
-                                      "failure message, exit 2",         "abnormal termination 0xC0000409",
-                                      "access violation 0xC0000005",     "other code",
+  static const char* const names[] = {"exit 0 (nothing read changed)",
+                                      "exit 3 (silent corruption)",
+                                      "failure message, exit 2",
+                                      "abnormal termination 0xC0000409",
+                                      "access violation 0xC0000005",
+                                      "other code",
                                       "timeout"};
   return names[static_cast<int>(outcome)];
 }
@@ -227,8 +228,8 @@ DamagePlan plan_damage(const std::string& block, const BlockRegions& regions, ui
     damage_once(plan.damaged_block, range, plan.kind, generator, &what);
     plan.changes_anything = plan.damaged_block != block;
   }
-  plan.description = std::string(region_name(plan.region)) + " (bytes " + range_text(range) + " of the block): " +
-                     what + (plan.changes_anything ? "" : " (changes nothing)");
+  plan.description = std::string(region_name(plan.region)) + " (bytes " + range_text(range) +
+                     " of the block): " + what + (plan.changes_anything ? "" : " (changes nothing)");
   return plan;
 }
 
@@ -242,7 +243,8 @@ std::string failure_message_of(const ProcessResult& result, const std::wstring& 
   if (!result.out.empty()) return "";
   const std::string entry_path_start = kOpenForWritingStart + narrow(temp) + "\\";
   const std::string& err = result.err;
-  if (err.size() > entry_path_start.size() + sizeof kOpenForWritingEnd && err.rfind(entry_path_start, 0) == 0 &&
+  if (err.size() > entry_path_start.size() + sizeof kOpenForWritingEnd &&
+      err.rfind(entry_path_start, 0) == 0 &&
       err.compare(err.size() - (sizeof kOpenForWritingEnd - 1), std::string::npos, kOpenForWritingEnd) == 0) {
     return "Error, failed to open '...' for writing.";
   }
@@ -263,7 +265,8 @@ CampaignResult run_damage_campaign(const CampaignSettings& settings) {
   campaign.regions = find_block_regions(block);
   campaign.block_offset = block.empty() ? std::string::npos : executable.find(block);
   if (executable.empty() || block.empty()) {
-    campaign.setup_error = "cannot read " + narrow(settings.executable) + " or " + narrow(settings.block_file);
+    campaign.setup_error =
+        "cannot read " + narrow(settings.executable) + " or " + narrow(settings.block_file);
   } else if (!campaign.regions.valid || campaign.regions.block_count < 3) {
     campaign.setup_error = "the block's frame has fewer than three blocks, or no valid layout";
   } else if (campaign.block_offset == std::string::npos ||
@@ -345,7 +348,8 @@ void print_damage_table(const CampaignResult& result, FILE* out) {
     return;
   }
   const uint64_t first = result.cases.empty() ? 0 : result.cases.front().seed;
-  fprintf(out, "Damaged attached data: %zu cases, seeds %llu-%llu, %.1f s; frame of %zu blocks, %s checksum\n",
+  fprintf(out,
+          "Damaged attached data: %zu cases, seeds %llu-%llu, %.1f s; frame of %zu blocks, %s checksum\n",
           result.cases.size(), static_cast<unsigned long long>(first),
           static_cast<unsigned long long>(first + result.cases.size() - 1), result.seconds,
           result.regions.block_count, result.regions.has_checksum ? "with" : "without");
@@ -372,11 +376,12 @@ void print_damage_table(const CampaignResult& result, FILE* out) {
   for (int r = 0; r < kRegionCount; ++r) fprintf(out, " %12s", region_name(static_cast<Region>(r)));
   fprintf(out, " %7s\n", "total");
   for (int row = 0; row < kOutcomeCount + 2; ++row) {
-    const char* label = row < kOutcomeCount ? outcome_name(static_cast<Outcome>(row))
+    const char* label = row < kOutcomeCount    ? outcome_name(static_cast<Outcome>(row))
                         : row == kOutcomeCount ? "left something in its Temp"
                                                : "created something beside Temp";
     fprintf(out, "  %-34s", label);
-    for (int r = 0; r <= kRegionCount; ++r) fprintf(out, r < kRegionCount ? " %12zu" : " %7zu", counts[row][r]);
+    for (int r = 0; r <= kRegionCount; ++r)
+      fprintf(out, r < kRegionCount ? " %12zu" : " %7zu", counts[row][r]);
     fprintf(out, "\n");
   }
   fprintf(out, "  failure messages:\n");
@@ -384,8 +389,10 @@ void print_damage_table(const CampaignResult& result, FILE* out) {
   if (unchanged > 0) fprintf(out, "  %zu case(s) drew a damage that changes no byte\n", unchanged);
   size_t refused = 0;
   for (const CaseResult& c : result.cases) refused += static_cast<size_t>(c.process.refused_starts);
-  if (refused > 0) fprintf(out, "  wine refused %zu start(s) (CreateProcessW error 1359); they were tried again\n", refused);
-  fprintf(out, "  drive C: and work folder, before and after: %zu change(s)\n", result.listing_changes.size());
+  if (refused > 0)
+    fprintf(out, "  wine refused %zu start(s) (CreateProcessW error 1359); they were tried again\n", refused);
+  fprintf(out, "  drive C: and work folder, before and after: %zu change(s)\n",
+          result.listing_changes.size());
   for (size_t i = 0; i < result.listing_changes.size() && i < 20; ++i) {
     fprintf(out, "    %s\n", result.listing_changes[i].c_str());
   }

@@ -70,15 +70,15 @@ struct CaseResult {
   bool changes_anything = false;
   Outcome outcome = Outcome::other_code;
   uint32_t exit_code = 0;
-  std::string message;                 // for failure_message
+  std::string message;                     // for failure_message
   std::vector<std::wstring> left_in_temp;  // names in the run's Temp folder afterwards
-  std::vector<std::wstring> outside;   // names beside the executable and Temp in the case folder
+  std::vector<std::wstring> outside;       // names beside the executable and Temp in the case folder
   ProcessResult process;
 };
 
 struct CampaignSettings {
-  std::wstring executable;  // the packed application, undamaged
-  std::wstring block_file;  // the same block as written by korvel-pack --block-output
+  std::wstring executable;   // the packed application, undamaged
+  std::wstring block_file;   // the same block as written by korvel-pack --block-output
   std::wstring work_folder;  // case folders are made and removed below it
   uint64_t first_seed = 1;
   size_t cases = 1000;

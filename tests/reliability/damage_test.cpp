@@ -96,13 +96,16 @@ TEST(DamagedBlocks, OnlyTheLaunchersExactFailureLinesCountAsFailureMessages) {
   };
   const Case cases[] = {
       {"decode", decode + "\r\n", "", decode},
-      {"unsafe name", "Error, attached data names an unsafe path.\r\n", "", "Error, attached data names an unsafe path."},
-      {"header", "Error, couldn't find attached data header.\r\n", "", "Error, couldn't find attached data header."},
+      {"unsafe name", "Error, attached data names an unsafe path.\r\n", "",
+       "Error, attached data names an unsafe path."},
+      {"header", "Error, couldn't find attached data header.\r\n", "",
+       "Error, couldn't find attached data header."},
       {"line end not the runtime's", decode + "\n", "", ""},
       {"a second line", decode + "\r\nmore\r\n", "", ""},
       {"on the other stream", "", decode + "\r\n", ""},
       {"on both streams", decode + "\r\n", decode + "\r\n", ""},
-      {"entry path in Temp", "", "Error, failed to open '" + narrow(temp) + "\\onefile_1\\a*b' for writing.\r\n",
+      {"entry path in Temp", "",
+       "Error, failed to open '" + narrow(temp) + "\\onefile_1\\a*b' for writing.\r\n",
        "Error, failed to open '...' for writing."},
       {"entry path elsewhere", "", "Error, failed to open 'C:\\x' for writing.\r\n", ""},
       {"disk full", "", system_error_line(unpack.c_str(), ERROR_DISK_FULL), unpack},
@@ -136,7 +139,8 @@ TEST(DamagedBlocks, ShortCampaignHasNoCrashHangOrUnknownOutcome) {
 TEST(DamagedBlocks, ShortCampaignHasNoSilentCorruption) {
   const CampaignResult result = short_campaign();
   ASSERT_EQ(result.setup_error, "");
-  EXPECT_EQ(seeds_of(result, [](const CaseResult& c) { return c.outcome == Outcome::silent_corruption; }), "");
+  EXPECT_EQ(seeds_of(result, [](const CaseResult& c) { return c.outcome == Outcome::silent_corruption; }),
+            "");
 }
 
 // Needs a parent that removes its target directory when it fails after it began filling it.

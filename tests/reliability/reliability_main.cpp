@@ -32,7 +32,8 @@ constexpr int kRequirementsMet = 0;
 constexpr int kRequirementNotMet = 1;
 constexpr int kUsage = 64;
 constexpr char kUsageText[] =
-    "usage: korvel_reliability damage [--first-seed N] [--cases N] [--jobs N] [--timeout-ms N] [--case-list FILE]\n"
+    "usage: korvel_reliability damage [--first-seed N] [--cases N] [--jobs N] [--timeout-ms N] [--case-list "
+    "FILE]\n"
     "       korvel_reliability replay SEED [--keep]\n"
     "       korvel_reliability disk-full TEMP MARKERS\n"
     "       korvel_reliability instances [--count N]\n"
@@ -85,7 +86,8 @@ int damage_command(const Arguments& arguments) {
   print_damage_table(result, stdout);
   if (arguments.flag(L"--case-list")) {
     const std::wstring list = windows_path_argument(arguments.options.at(L"--case-list"));
-    if (!write_case_list(result, list)) fprintf(stdout, "  cannot write the case list %s\n", narrow(list).c_str());
+    if (!write_case_list(result, list))
+      fprintf(stdout, "  cannot write the case list %s\n", narrow(list).c_str());
   }
   const std::vector<std::string> violations = damage_violations(result);
   fprintf(stdout, "  required zeros: %s\n", violations.empty() ? "all met" : "NOT MET");
@@ -111,8 +113,10 @@ int replay_command(const Arguments& arguments) {
   }
   const CaseResult& c = result.cases.front();
   const std::wstring folder = settings.work_folder + L"\\" + std::to_wstring(c.seed);
-  printf("seed %llu: %s, %s\n", static_cast<unsigned long long>(c.seed), region_name(c.region), damage_kind_name(c.kind));
-  printf("damage: %s (the block starts at offset %zu of the executable)\n", c.damage.c_str(), result.block_offset);
+  printf("seed %llu: %s, %s\n", static_cast<unsigned long long>(c.seed), region_name(c.region),
+         damage_kind_name(c.kind));
+  printf("damage: %s (the block starts at offset %zu of the executable)\n", c.damage.c_str(),
+         result.block_offset);
   printf("outcome: %s, exit code 0x%08X%s\n", outcome_name(c.outcome), c.exit_code,
          c.message.empty() ? "" : (", " + c.message).c_str());
   printf("standard output:\n%s\nstandard error:\n%s\n", c.process.out.c_str(), c.process.err.c_str());
@@ -137,10 +141,12 @@ int lock_command(const Arguments& arguments) {
   const int long_ms = static_cast<int>(arguments.number(L"--long-ms", 6000));
   std::vector<std::string> failures;
   for (const auto& [hold_ms, outlasts] : {std::pair<int, bool>{short_ms, false}, {long_ms, true}}) {
-    const LockRun run = run_lock(campaign_executable(), own_executable_path(), reliability_work_folder(L"lock"), hold_ms);
+    const LockRun run =
+        run_lock(campaign_executable(), own_executable_path(), reliability_work_folder(L"lock"), hold_ms);
     const ScenarioResult result = check_lock(run, hold_ms, outlasts);
-    print_scenario(outlasts ? "Cleanup against a lock that outlasts the retries" : "Cleanup against a short lock",
-                   result, stdout);
+    print_scenario(
+        outlasts ? "Cleanup against a lock that outlasts the retries" : "Cleanup against a short lock",
+        result, stdout);
     printf("  passes at (ms from the first):");
     for (double at : run.pass_ms) printf(" %.0f", at);
     printf("\n");
@@ -164,13 +170,14 @@ int run_command(const std::wstring& command, const Arguments& arguments) {
   if (command == L"replay") return replay_command(arguments);
   if (command == L"disk-full") {
     if (arguments.positional.size() != 2) return kUsage;
-    return scenario_command("Disk full", run_disk_full(campaign_executable(),
-                                                       windows_path_argument(arguments.positional[0]),
-                                                       windows_path_argument(arguments.positional[1])));
+    return scenario_command(
+        "Disk full", run_disk_full(campaign_executable(), windows_path_argument(arguments.positional[0]),
+                                   windows_path_argument(arguments.positional[1])));
   }
   if (command == L"instances") {
     const int count = static_cast<int>(arguments.number(L"--count", 20));
-    const ScenarioResult result = run_instances(campaign_executable(), reliability_work_folder(L"instances"), count);
+    const ScenarioResult result =
+        run_instances(campaign_executable(), reliability_work_folder(L"instances"), count);
     remove_tree(reliability_work_folder(L"instances"));
     return scenario_command("Instances at once", result);
   }

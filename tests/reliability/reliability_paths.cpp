@@ -3,7 +3,9 @@
 
 #include "process_runner.h"
 
-std::wstring campaign_executable() { return wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_app.exe"; }
+std::wstring campaign_executable() {
+  return wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_app.exe";
+}
 
 std::wstring campaign_block() { return wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_app.block"; }
 

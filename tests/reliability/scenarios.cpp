@@ -43,7 +43,8 @@ std::wstring reported_target(const std::string& out) {
   const size_t start = out.find("target=");
   if (start == std::string::npos) return {};
   const size_t end = out.find('\n', start);
-  return Report(out.substr(start, end == std::string::npos ? std::string::npos : end - start)).value("target");
+  return Report(out.substr(start, end == std::string::npos ? std::string::npos : end - start))
+      .value("target");
 }
 
 void require(ScenarioResult& result, bool holds, const std::string& requirement) {
@@ -52,21 +53,25 @@ void require(ScenarioResult& result, bool holds, const std::string& requirement)
 
 }  // namespace
 
-ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring& temp, const std::wstring& markers) {
+ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring& temp,
+                             const std::wstring& markers) {
   ScenarioResult result;
   create_folders(markers);
   DeleteFileW((markers + L"\\ran").c_str());
   const ProcessResult run = run_in_campaign(executable, {executable, L"mark", markers}, temp, kRunTimeoutMs);
-  const std::string expected = system_error_line("Error, couldn't unpack file to target path.", ERROR_DISK_FULL);
+  const std::string expected =
+      system_error_line("Error, couldn't unpack file to target path.", ERROR_DISK_FULL);
   const bool child_ran = path_exists(markers + L"\\ran");
   const std::vector<std::wstring> left = folder_entries(temp);
   result.lines.push_back("exit code " + hex(run.exit_code) + (run.timed_out ? " (timed out)" : ""));
   result.lines.push_back("standard output: \"" + run.out + "\"");
   result.lines.push_back("standard error: \"" + run.err + "\"");
   result.lines.push_back(std::string("child started: ") + (child_ran ? "yes" : "no"));
-  result.lines.push_back("left in Temp: " + std::to_string(left.size()) + " entr" + (left.size() == 1 ? "y" : "ies"));
+  result.lines.push_back("left in Temp: " + std::to_string(left.size()) + " entr" +
+                         (left.size() == 1 ? "y" : "ies"));
   require(result, !run.timed_out && run.exit_code == 2, "exit code 2");
-  require(result, run.out.empty() && run.err == expected, "the one line \"" + expected.substr(0, expected.size() - 2) + "\"");
+  require(result, run.out.empty() && run.err == expected,
+          "the one line \"" + expected.substr(0, expected.size() - 2) + "\"");
   require(result, !child_ran, "no child started");
   require(result, left.empty(), "nothing left in Temp");
   remove_entries(temp);  // a later run on the same file system starts with room again
@@ -79,8 +84,8 @@ ScenarioResult run_instances(const std::wstring& executable, const std::wstring&
   std::vector<std::vector<std::wstring>> commands(count);
   std::vector<ProcessResult> runs(count);
   for (int i = 0; i < count; ++i) {
-    commands[i] = {executable, L"instance", std::to_wstring(10 + i), L"argument " + std::to_wstring(i) + L" with spaces",
-                   L"quote\"d \\" + std::to_wstring(i)};
+    commands[i] = {executable, L"instance", std::to_wstring(10 + i),
+                   L"argument " + std::to_wstring(i) + L" with spaces", L"quote\"d \\" + std::to_wstring(i)};
   }
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
@@ -95,7 +100,8 @@ ScenarioResult run_instances(const std::wstring& executable, const std::wstring&
     const std::wstring target = reported_target(runs[i].out);
     const std::vector<std::wstring> seen = Report(runs[i].out).values("argv");
     // The child's argv[0] is its module path; the rest is what the instance was given.
-    if (seen.size() == commands[i].size() && std::equal(seen.begin() + 1, seen.end(), commands[i].begin() + 1)) {
+    if (seen.size() == commands[i].size() &&
+        std::equal(seen.begin() + 1, seen.end(), commands[i].begin() + 1)) {
       ++arguments_right;
     }
     if (!target.empty()) {
@@ -141,8 +147,11 @@ ScenarioResult run_faults(const std::wstring& executable, const std::wstring& wo
     const std::vector<std::wstring> left = folder_entries(temp);
     result.lines.push_back(std::string(fault.name) + ": exit code " + hex(run.exit_code) +
                            (run.timed_out ? " (timed out)" : "") + ", target directory " +
-                           (target.empty() ? "not reported" : removed ? "removed" : "left") + ", left in Temp " +
-                           std::to_string(left.size()) + (run.err.empty() ? "" : ", standard error \"" + run.err + "\""));
+                           (target.empty() ? "not reported"
+                            : removed      ? "removed"
+                                           : "left") +
+                           ", left in Temp " + std::to_string(left.size()) +
+                           (run.err.empty() ? "" : ", standard error \"" + run.err + "\""));
     require(result, !run.timed_out && run.exit_code == fault.expected,
             std::string(fault.name) + ": exit code " + hex(fault.expected));
     require(result, removed && left.empty(), std::string(fault.name) + ": target directory removed");
@@ -151,15 +160,16 @@ ScenarioResult run_faults(const std::wstring& executable, const std::wstring& wo
   return result;
 }
 
-LockRun run_lock(const std::wstring& executable, const std::wstring& holder, const std::wstring& work, int hold_ms) {
+LockRun run_lock(const std::wstring& executable, const std::wstring& holder, const std::wstring& work,
+                 int hold_ms) {
   LockRun lock;
   const std::wstring folder = fresh_folder(work + L"\\lock_" + std::to_wstring(hold_ms));
   const std::wstring temp = folder + L"\\temp";
   const std::wstring markers = folder + L"\\markers";
   create_folders(temp);
   create_folders(markers);
-  const ProcessResult run =
-      run_in_campaign(executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, kRunTimeoutMs);
+  const ProcessResult run = run_in_campaign(
+      executable, {executable, L"lock", holder, markers, std::to_wstring(hold_ms)}, temp, kRunTimeoutMs);
   lock.exit_code = run.exit_code;
   lock.out = run.out;
   lock.err = run.err;
@@ -168,7 +178,8 @@ LockRun run_lock(const std::wstring& executable, const std::wstring& holder, con
   lock.directory_left = !target.empty() && is_directory(target);
 
   const std::wstring passes = markers + L"\\passes";
-  for (DWORD waited = 0; !path_exists(passes) && waited < kHolderGiveUpMs + 10000u + hold_ms; waited += 50) Sleep(50);
+  for (DWORD waited = 0; !path_exists(passes) && waited < kHolderGiveUpMs + 10000u + hold_ms; waited += 50)
+    Sleep(50);
   const std::string text = read_file(passes);
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\n', start);
@@ -192,13 +203,16 @@ ScenarioResult check_lock(const LockRun& run, int hold_ms, bool outlasts_retries
     largest = std::max(largest, gap);
   }
   char line[256];
-  snprintf(line, sizeof line, "lock held %d ms: exit code %s, %zu deletion pass(es) over %.0f ms, %.0f-%.0f ms apart, directory %s",
-           hold_ms, hex(run.exit_code).c_str(), run.pass_ms.size(), run.pass_ms.empty() ? 0.0 : run.pass_ms.back(),
-           smallest, largest, run.directory_left ? "left in place" : "gone");
+  snprintf(
+      line, sizeof line,
+      "lock held %d ms: exit code %s, %zu deletion pass(es) over %.0f ms, %.0f-%.0f ms apart, directory %s",
+      hold_ms, hex(run.exit_code).c_str(), run.pass_ms.size(), run.pass_ms.empty() ? 0.0 : run.pass_ms.back(),
+      smallest, largest, run.directory_left ? "left in place" : "gone");
   result.lines.push_back(line);
   const std::string name = "lock held " + std::to_string(hold_ms) + " ms: ";
   require(result, !run.timed_out && run.exit_code == kLockExitCode, name + "run_code's exit code kept");
-  require(result, run.err.empty() && run.out.rfind("target=", 0) == 0 && run.out.find('\n') == run.out.size() - 1,
+  require(result,
+          run.err.empty() && run.out.rfind("target=", 0) == 0 && run.out.find('\n') == run.out.size() - 1,
           name + "no message");
   if (outlasts_retries) {
     require(result, run.directory_left, name + "directory left in place");
@@ -215,8 +229,11 @@ ScenarioResult check_lock(const LockRun& run, int hold_ms, bool outlasts_retries
 int hold_file_in_target(const std::wstring& target, const std::wstring& markers, int hold_ms) {
   const std::wstring held_path = target + L"\\held.bin";
   const std::wstring canary = target + L"\\canary";
-  auto make_canary = [&] { CloseHandle(CreateFileW(canary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)); };
-  HANDLE held = CreateFileW(held_path.c_str(), GENERIC_WRITE, /*dwShareMode=*/0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  auto make_canary = [&] {
+    CloseHandle(CreateFileW(canary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  };
+  HANDLE held =
+      CreateFileW(held_path.c_str(), GENERIC_WRITE, /*dwShareMode=*/0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 40;
   make_canary();
   publish(markers + L"\\holding", narrow(target));
@@ -251,5 +268,6 @@ int hold_file_in_target(const std::wstring& target, const std::wstring& markers,
 void print_scenario(const char* title, const ScenarioResult& result, FILE* out) {
   fprintf(out, "%s: %s\n", title, result.failures.empty() ? "PASS" : "FAIL");
   for (const std::string& line : result.lines) fprintf(out, "  %s\n", line.c_str());
-  for (const std::string& failure : result.failures) fprintf(out, "  required, not met: %s\n", failure.c_str());
+  for (const std::string& failure : result.failures)
+    fprintf(out, "  required, not met: %s\n", failure.c_str());
 }

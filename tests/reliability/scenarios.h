@@ -16,7 +16,8 @@ struct ScenarioResult {
 // The run's TEMP is `temp`, on a file system with less room than the payload: the parent
 // must end with the disk-full line, exit 2, never start the child (its marker stays
 // absent) and leave nothing in `temp`.
-ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring& temp, const std::wstring& markers);
+ScenarioResult run_disk_full(const std::wstring& executable, const std::wstring& temp,
+                             const std::wstring& markers);
 
 // `count` instances at once in one Temp folder, each with arguments of its own and its own
 // exit code: every code and argument right, distinct target directories, all removed.
@@ -35,7 +36,8 @@ struct LockRun {
   bool directory_left = false;  // the target directory was still there when the parent ended
   std::vector<double> pass_ms;  // each deletion pass, in ms from the first
 };
-LockRun run_lock(const std::wstring& executable, const std::wstring& holder, const std::wstring& work, int hold_ms);
+LockRun run_lock(const std::wstring& executable, const std::wstring& holder, const std::wstring& work,
+                 int hold_ms);
 // Requirements: exit code 5 of run_code, no output; a short lock ends with the directory
 // gone, one longer than the retries with the directory left after exactly 21 passes.
 ScenarioResult check_lock(const LockRun& run, int hold_ms, bool outlasts_retries);

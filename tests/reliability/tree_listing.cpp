@@ -10,7 +10,7 @@
 namespace {
 
 // The shell folders that wine points at the Linux home folder, below C:\users\NAME.
-const wchar_t* const kLinkedShellFolders[] = {L"Desktop", L"Documents", L"Downloads", L"Music",
+const wchar_t* const kLinkedShellFolders[] = {L"Desktop",  L"Documents", L"Downloads", L"Music",
                                               L"Pictures", L"Videos",    L"Templates"};
 
 bool is_linked_shell_folder(const std::wstring& relative) {
@@ -28,20 +28,21 @@ void list_below(const std::wstring& long_root, const std::wstring& relative, boo
                 TreeListing& listing) {
   const std::wstring folder = relative.empty() ? long_root : long_root + L"\\" + relative;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) continue;
     const std::wstring path = relative.empty() ? found.cFileName : relative + L"\\" + found.cFileName;
     const bool directory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     if (directory && prefix_drive && is_linked_shell_folder(path)) continue;
-    const unsigned long long size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     const unsigned long long written =
         (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
         found.ftLastWriteTime.dwLowDateTime;
-    listing[path] = std::to_string(found.dwFileAttributes) + " " + std::to_string(directory ? 0 : size) + " " +
-                    std::to_string(written);
+    listing[path] = std::to_string(found.dwFileAttributes) + " " + std::to_string(directory ? 0 : size) +
+                    " " + std::to_string(written);
     if (directory) list_below(long_root, path, prefix_drive, listing);
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -40,8 +40,8 @@ TEST(Role, ProcessOfAnotherExecutableMakesAParentWhicheverQueryReadsIt) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION other{};
-  ASSERT_TRUE(CreateProcessW(command.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                             nullptr, &startup, &other))
+  ASSERT_TRUE(CreateProcessW(command.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &other))
       << GetLastError();
   {
     ScopedVariable parent(L"KORVEL_ONEFILE_PARENT", std::to_wstring(other.dwProcessId));

@@ -13,7 +13,8 @@
 
 namespace {
 
-void list_files_below(const std::wstring& root, const std::wstring& relative, std::vector<std::wstring>& names) {
+void list_files_below(const std::wstring& root, const std::wstring& relative,
+                      std::vector<std::wstring>& names) {
   for (const std::wstring& name : folder_entries(relative.empty() ? root : root + L"\\" + relative)) {
     const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
     if (is_directory(root + L"\\" + path)) {
@@ -55,8 +56,8 @@ std::wstring directory_part(const std::wstring& path) { return path.substr(0, pa
 
 std::string read_file(const std::wstring& path) {
   std::string content;
-  HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(long_form(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return content;
   char buffer[65536];
   DWORD got = 0;
@@ -87,7 +88,8 @@ std::vector<std::wstring> folder_entries(const std::wstring& folder) {
   HANDLE search = FindFirstFileW((long_form(folder) + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) names.push_back(found.cFileName);
+    if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+      names.push_back(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;

@@ -62,8 +62,8 @@ inline int start_holder(const wchar_t* holder, wchar_t* command_line, const wcha
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(holder, command_line, /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
-                      /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0, /*lpEnvironment=*/nullptr, current_directory,
-                      &startup, &process)) {
+                      /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0, /*lpEnvironment=*/nullptr,
+                      current_directory, &startup, &process)) {
     return 30;
   }
   CloseHandle(process.hThread);

@@ -3,7 +3,9 @@
 
 namespace {
 
-unsigned byte_at(const std::string& bytes, size_t offset) { return static_cast<unsigned char>(bytes[offset]); }
+unsigned byte_at(const std::string& bytes, size_t offset) {
+  return static_cast<unsigned char>(bytes[offset]);
+}
 
 }  // namespace
 

@@ -13,11 +13,11 @@ struct FrameBlock {
 };
 
 struct FrameLayout {
-  size_t start = 0;            // the magic number
-  size_t blocks_start = 0;     // behind the frame header
+  size_t start = 0;         // the magic number
+  size_t blocks_start = 0;  // behind the frame header
   std::vector<FrameBlock> blocks;
-  size_t checksum = 0;         // offset of the 4-byte content checksum, 0 when there is none
-  size_t end = 0;              // one past the frame
+  size_t checksum = 0;  // offset of the 4-byte content checksum, 0 when there is none
+  size_t end = 0;       // one past the frame
   bool valid = false;
 };
 

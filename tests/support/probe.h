@@ -14,7 +14,7 @@ ProcessResult run_probe(const std::string& name, const std::vector<std::wstring>
 // The test executable's main: runs a probe when asked to, else all tests.
 int run_tests_or_probe(int argc, wchar_t** argv);
 
-#define KORVEL_PROBE(name)                                                   \
-  static int probe_##name(const std::vector<std::wstring>& arguments);      \
+#define KORVEL_PROBE(name)                                                         \
+  static int probe_##name(const std::vector<std::wstring>& arguments);             \
   static const bool probe_registered_##name = register_probe(#name, probe_##name); \
   static int probe_##name([[maybe_unused]] const std::vector<std::wstring>& arguments)

@@ -110,12 +110,14 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
     // Suspended until it is in the job, so that nothing it starts escapes the job.
     const DWORD suspended = job ? CREATE_SUSPENDED : 0;
     for (;;) {
-      started = CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
-                               options.creation_flags | CREATE_UNICODE_ENVIRONMENT | suspended, environment.data(),
-                               options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
-                               &startup, &process);
+      started =
+          CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE,
+                         options.creation_flags | CREATE_UNICODE_ENVIRONMENT | suspended, environment.data(),
+                         options.current_directory.empty() ? nullptr : options.current_directory.c_str(),
+                         &startup, &process);
       start_error = GetLastError();
-      if (started || start_error != ERROR_INTERNAL_ERROR || result.refused_starts == kStartAttempts - 1) break;
+      if (started || start_error != ERROR_INTERNAL_ERROR || result.refused_starts == kStartAttempts - 1)
+        break;
       ++result.refused_starts;
       Sleep(kPauseBeforeAnotherStart);
     }
@@ -175,9 +177,11 @@ std::wstring widen(const std::string& text) {
 
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
   std::string bytes(length, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr,
+                      nullptr);
   return bytes;
 }
 

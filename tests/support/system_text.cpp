@@ -10,8 +10,8 @@ constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 std::string system_message(uint32_t code) {
   char* text = nullptr;
   DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
-      kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+      code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string result = length && text ? std::string(text, length) : std::string();
   LocalFree(text);
   return result;
@@ -21,5 +21,6 @@ std::string system_error_line(const char* message, uint32_t code) {
   std::string text = system_message(code);
   if (text.empty()) text = "no system text for this code";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  return std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "] " + text + ")\r\n";
+  return std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "] " + text +
+         ")\r\n";
 }

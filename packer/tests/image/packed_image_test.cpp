@@ -11,7 +11,7 @@
 
 namespace {
 
-#define SKIP_WITHOUT_ORACLE()                                                           \
+#define SKIP_WITHOUT_ORACLE() \
   if (!have_link_oracle()) GTEST_SKIP() << "no templates or mingw tools passed by the main build"
 
 // The version information block of an .rc file: the numeric versions, then the strings that
@@ -22,7 +22,9 @@ std::string version_rc(const std::string& file_version, const std::string& produ
                    "\nFILEFLAGSMASK 0x3F\nFILEFLAGS 0\nFILEOS 0x40004\nFILETYPE 1\nFILESUBTYPE 0\n"
                    "BEGIN\n  BLOCK \"StringFileInfo\"\n  BEGIN\n    BLOCK \"040904b0\"\n    BEGIN\n";
   for (const auto& [key, value] : strings) rc += "      VALUE \"" + key + "\", " + rc_string(value) + "\n";
-  return rc + "    END\n  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n  END\nEND\n";
+  return rc +
+         "    END\n  END\n  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x409, 1200\n  "
+         "END\nEND\n";
 }
 
 struct OracleCase {
@@ -53,9 +55,9 @@ TEST_P(SameAsLinker, ByteForByte) {
 
   pack(options_for({"--input", input.path(), "--main", "main.dll", "--block-output", work.path("block.bin"),
                     "--level", "1"}));
-  std::vector<std::string> arguments = {"--input",  input.path(),           "--main",      "main.dll",
-                                        "--output", work.path("packed.exe"), "--templates", template_folder(),
-                                        "--level",  "1"};
+  std::vector<std::string> arguments = {
+      "--input",     input.path(),      "--main",  "main.dll", "--output", work.path("packed.exe"),
+      "--templates", template_folder(), "--level", "1"};
   for (std::string option : c.options) {
     if (option == "{icon}") option = work.path("app.ico");
     arguments.push_back(option);
@@ -103,8 +105,8 @@ const OracleCase kOracleCases[] = {
     {"console with every text",
      {"--console", "--directory-spec", "{TEMP}\\k\xC3\xB6rvel_{RANDOM}", "--version", "3.1", "--file-version",
       "3.1.4.15-rc1", "--product-version", "v2 \"Snow\"", "--company", "K\xC3\xB6rvel & Co \"Ltd\"",
-      "--description", "Back\\slash \xE6\x97\xA5\xE6\x9C\xAC", "--product-name", "Korvel",
-      "--copyright", "\xC2\xA9 2026"},
+      "--description", "Back\\slash \xE6\x97\xA5\xE6\x9C\xAC", "--product-name", "Korvel", "--copyright",
+      "\xC2\xA9 2026"},
      true,
      {},
      "",
@@ -141,7 +143,8 @@ const OracleCase kOracleCases[] = {
 
 std::string case_name(const testing::TestParamInfo<OracleCase>& info) {
   std::string name;
-  for (const char* c = info.param.title; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  for (const char* c = info.param.title; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 }
 
@@ -153,12 +156,13 @@ class PackedExecutable : public testing::Test {
     if (!have_link_oracle()) GTEST_SKIP() << "no templates passed by the main build";
     input.write("main.dll", "MZ" + std::string(2000, 'm'));
     input.write("sub/file.txt", "text");
-    output.write("app.ico", ico_file({{16, bitmap_icon_image(16, 0xFF000000)}, {48, png_icon_image(48, 0xFFFFFFFF)}}));
+    output.write("app.ico",
+                 ico_file({{16, bitmap_icon_image(16, 0xFF000000)}, {48, png_icon_image(48, 0xFFFFFFFF)}}));
   }
   std::string pack_to(const std::string& name, std::vector<std::string> extra = {}) {
-    std::vector<std::string> arguments = {"--input",  input.path(),      "--main",      "main.dll",
-                                          "--output", output.path(name), "--templates", template_folder(),
-                                          "--level",  "1"};
+    std::vector<std::string> arguments = {
+        "--input",         input.path(),  "--main",          "main.dll", "--output",
+        output.path(name), "--templates", template_folder(), "--level",  "1"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     pack(options_for(arguments));
     return output.path(name);
@@ -169,7 +173,8 @@ class PackedExecutable : public testing::Test {
 TEST_F(PackedExecutable, SameInputSameBytes) {
   // The output's name is part of the version information, so both packs write the same name.
   const std::string first = read_file(pack_to("app.exe", {"--icon", output.path("app.ico")}));
-  const std::string again = read_file(pack_to("app.exe", {"--icon", output.path("app.ico"), "--threads", "3"}));
+  const std::string again =
+      read_file(pack_to("app.exe", {"--icon", output.path("app.ico"), "--threads", "3"}));
   EXPECT_TRUE(again == first) << "two packs of the same folder differ";
 }
 
@@ -196,7 +201,8 @@ TEST_F(PackedExecutable, OsslsigncodeAgreesWithTheChecksum) {
   const std::string image = read_file(executable);
   const size_t pe = static_cast<unsigned char>(image[0x3C]) | static_cast<unsigned char>(image[0x3D]) << 8;
   uint32_t stored = 0;
-  for (int i = 3; i >= 0; --i) stored = stored << 8 | static_cast<unsigned char>(image[pe + 24 + 64 + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    stored = stored << 8 | static_cast<unsigned char>(image[pe + 24 + 64 + static_cast<size_t>(i)]);
   // Unsigned, verify fails, but it prints the checksum it computes itself.
   const ProgramRun verify = run_program(KORVEL_TEST_OSSLSIGNCODE, {"verify", "-in", executable});
   char expected[64];
@@ -239,7 +245,8 @@ TEST_F(PackedExecutable, WrestoolReadsTheResourceTree) {
             "--type=16 --name=1 --language=1033 [type=version]\n"
             "--type=24 --name=1 --language=1033 []\n");
   // Each image comes out as it went in, and the manifest as korvel-pack wrote it.
-  const ProgramRun png = run_program(KORVEL_TEST_WRESTOOL, {"-x", "--raw", "--type=3", "--name=2", with_icon});
+  const ProgramRun png =
+      run_program(KORVEL_TEST_WRESTOOL, {"-x", "--raw", "--type=3", "--name=2", with_icon});
   EXPECT_TRUE(png.output == png_icon_image(48, 0xFFFFFFFF)) << png.output.size() << " bytes";
   const ProgramRun manifest = run_program(KORVEL_TEST_WRESTOOL, {"-x", "--raw", "--type=24", with_icon});
   EXPECT_EQ(manifest.output, manifest_text({}));

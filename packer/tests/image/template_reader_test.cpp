@@ -29,7 +29,8 @@ size_t optional(const std::string& image) { return pe(image) + 24; }
 size_t directory(const std::string& image, size_t index) { return optional(image) + 112 + 8 * index; }
 size_t section(const std::string& image, size_t index) { return optional(image) + 240 + 40 * index; }
 size_t section_count(const std::string& image) {
-  return static_cast<unsigned char>(image[pe(image) + 6]) | static_cast<unsigned char>(image[pe(image) + 7]) << 8;
+  return static_cast<unsigned char>(image[pe(image) + 6]) | static_cast<unsigned char>(image[pe(image) + 7])
+                                                                << 8;
 }
 size_t last_section(const std::string& image) { return section(image, section_count(image) - 1); }
 
@@ -63,29 +64,31 @@ const BrokenTemplate kBrokenTemplates[] = {
      fixed("Machine is 0x14C, expected 0x8664 (x86-64)")},
     {"PE32 optional header", [](std::string& image) { put_u16(image, optional(image), 0x10B); },
      fixed("the optional header's Magic is 0x10B, expected 0x20B (PE32+)")},
-    {"file alignment 512",
-     [](std::string& image) { put_u32(image, optional(image) + 36, 0x200); },
+    {"file alignment 512", [](std::string& image) { put_u32(image, optional(image) + 36, 0x200); },
      fixed("FileAlignment and SectionAlignment are 0x200 and 0x1000, expected 0x1000 for both")},
     {"a gap before a section",
-     [](std::string& image) { put_u32(image, section(image, 1) + 12, u32_at(image, section(image, 1) + 12) + 0x1000); },
+     [](std::string& image) {
+       put_u32(image, section(image, 1) + 12, u32_at(image, section(image, 1) + 12) + 0x1000);
+     },
      [](const std::string& image) {
        const uint32_t address = u32_at(image, section(image, 1) + 12);
-       return "section 2 (.data) VirtualAddress is " + hex_text(address + 0x1000) + ", expected " + hex_text(address) +
-              ", right after the previous section";
+       return "section 2 (.data) VirtualAddress is " + hex_text(address + 0x1000) + ", expected " +
+              hex_text(address) + ", right after the previous section";
      }},
     {"image size too small",
-     [](std::string& image) { put_u32(image, optional(image) + 56, u32_at(image, optional(image) + 56) - 0x1000); },
+     [](std::string& image) {
+       put_u32(image, optional(image) + 56, u32_at(image, optional(image) + 56) - 0x1000);
+     },
      [](const std::string& image) {
        const uint32_t size = u32_at(image, optional(image) + 56);
        return "SizeOfImage is " + hex_text(size - 0x1000) + ", expected " + hex_text(size) +
               ", the end of the last section";
      }},
-    {"raw data beyond the file",
-     [](std::string& image) { image.resize(image.size() - 0x1000); },
+    {"raw data beyond the file", [](std::string& image) { image.resize(image.size() - 0x1000); },
      [](const std::string& image) {
        return "section " + std::to_string(section_count(image)) + " (.korvel) SizeOfRawData is " +
-              hex_text(u32_at(image, last_section(image) + 16)) + ", expected raw data that ends within the file's " +
-              hex_text(image.size() - 0x1000) + " bytes";
+              hex_text(u32_at(image, last_section(image) + 16)) +
+              ", expected raw data that ends within the file's " + hex_text(image.size() - 0x1000) + " bytes";
      }},
     {"not stripped", [](std::string& image) { put_u32(image, pe(image) + 12, 0x1000); },
      fixed("it has a COFF symbol table; templates are stripped")},
@@ -96,8 +99,7 @@ const BrokenTemplate kBrokenTemplates[] = {
     {"layout marker changed",
      [](std::string& image) { image[u32_at(image, last_section(image) + 20) + 7] = 2; },
      fixed("its .korvel section does not start with the layout marker")},
-    {"resource directory elsewhere",
-     [](std::string& image) { put_u32(image, directory(image, 2), 0x1000); },
+    {"resource directory elsewhere", [](std::string& image) { put_u32(image, directory(image, 2), 0x1000); },
      fixed("the resource directory is not the .rsrc section")},
     {"debug directory in the resources",
      [](std::string& image) {
@@ -125,17 +127,19 @@ TEST_P(TemplateReader, NamesTheBrokenField) {
   c.patch(image);
   templates.write(kGuiTemplateName, image);
   // An input folder that would fail too: the template is read first.
-  const PackFailure failure = pack_failure(options_for({"--input", input.path("missing"), "--main", "main.dll",
-                                                        "--output", output.path("app.exe"), "--templates",
-                                                        templates.path()}));
+  const PackFailure failure =
+      pack_failure(options_for({"--input", input.path("missing"), "--main", "main.dll", "--output",
+                                output.path("app.exe"), "--templates", templates.path()}));
   EXPECT_EQ(failure.exit_code, kExitBadInput);
-  EXPECT_EQ(failure.message, "template '" + templates.path(kGuiTemplateName) + "' cannot be used: " + c.detail(original));
+  EXPECT_EQ(failure.message,
+            "template '" + templates.path(kGuiTemplateName) + "' cannot be used: " + c.detail(original));
   EXPECT_EQ(output.list(), std::vector<std::string>{});
 }
 
 std::string case_name(const testing::TestParamInfo<BrokenTemplate>& info) {
   std::string name;
-  for (const char* c = info.param.title; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  for (const char* c = info.param.title; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
   return name;
 }
 
@@ -144,11 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Broken, TemplateReader, testing::ValuesIn(kBrokenTempla
 TEST(TemplateReader, MissingTemplateSaysWhereItLooked) {
   TestFolder empty, input;
   input.write("main.dll", "MZ");
-  const PackFailure failure = pack_failure(options_for(
-      {"--input", input.path(), "--main", "main.dll", "--output", empty.path("app.exe"), "--templates", empty.path(),
-       "--console"}));
-  EXPECT_EQ(failure.message, "couldn't read the template '" + empty.path(kConsoleTemplateName) +
-                                 "': No such file or directory (--templates names the folder that holds the templates)");
+  const PackFailure failure =
+      pack_failure(options_for({"--input", input.path(), "--main", "main.dll", "--output",
+                                empty.path("app.exe"), "--templates", empty.path(), "--console"}));
+  EXPECT_EQ(failure.message,
+            "couldn't read the template '" + empty.path(kConsoleTemplateName) +
+                "': No such file or directory (--templates names the folder that holds the templates)");
 }
 
 TEST(TemplateReader, FindsEveryPointerIntoTheLauncherSection) {

@@ -83,10 +83,12 @@ TEST(EntryName, RefusesWhatWindowsOrTheLauncherCannotTake) {
       {"LPT9", "name 'LPT9' uses the reserved Windows device name 'LPT9'"},
       {"com\xC2\xB9.txt", "name 'com\xC2\xB9.txt' uses the reserved Windows device name 'COM\xC2\xB9'"},
       {".korvel-run",
-       "name '.korvel-run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "name '.korvel-run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which "
+       "it "
        "keeps at the top of the folder it unpacks to"},
       {".KORVEL-Run",
-       "name '.KORVEL-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "name '.KORVEL-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which "
+       "it "
        "keeps at the top of the folder it unpacks to"},
   };
   for (const auto& c : cases) EXPECT_EQ(rejection(c.relative_path), c.message) << c.relative_path;
@@ -101,7 +103,8 @@ TEST(EntryName, StoredNamesFollowTheSameRules) {
       {"sub\\deeper\\file.txt", ""},
       {"sub\\NUL.txt", "name 'sub\\NUL.txt' uses the reserved Windows device name 'NUL'"},
       {".Korvel-Run",
-       "name '.Korvel-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+       "name '.Korvel-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which "
+       "it "
        "keeps at the top of the folder it unpacks to"},
       {"sub\\.korvel-run", ""},
       {"a/b", "name 'a/b' contains '/', which Windows does not allow in names"},

@@ -49,8 +49,8 @@ const RejectedInput kRejectedInputs[] = {
      "bin/main.dll", "main library 'bin/main.dll' must lie directly in the input folder"},
     {"main library is a folder", [](const TestFolder& in) { in.write("main.dll/x", "x"); }, "main.dll",
      "main library 'main.dll' is not a regular file"},
-    {"main library is a fifo", [](const TestFolder& in) { mkfifo(in.path("main.dll").c_str(), 0600); }, "main.dll",
-     "main library 'main.dll' is not a regular file"},
+    {"main library is a fifo", [](const TestFolder& in) { mkfifo(in.path("main.dll").c_str(), 0600); },
+     "main.dll", "main library 'main.dll' is not a regular file"},
     {"fifo",
      [](const TestFolder& in) {
        main_and(in, "keep.txt");
@@ -99,7 +99,8 @@ const RejectedInput kRejectedInputs[] = {
     {"main library name", [](const TestFolder& in) { in.write("nul.dll", "MZ"); }, "nul.dll",
      "name 'nul.dll' uses the reserved Windows device name 'NUL'"},
     {"run marker name", [](const TestFolder& in) { main_and(in, ".Korvel-Run"); }, "main.dll",
-     "name '.Korvel-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it keeps "
+     "name '.Korvel-Run' is taken by the launcher's run marker ('.korvel-run' in any letter case), which it "
+     "keeps "
      "at the top of the folder it unpacks to"},
     {"name too long", [](const TestFolder& in) { main_and(in, kLongName); }, "main.dll",
      "name '" + kLongName + "' is 1024 UTF-16 units long; the launcher takes at most 1023"},

@@ -16,9 +16,9 @@ TEST(NumericVersion, LeadingNumbersMissingPartsZero) {
     std::string text;
     NumericVersion version;
   } cases[] = {
-      {"1.0.0", {1, 0, 0, 0}},       {"1.2.3.4", {1, 2, 3, 4}},     {"7", {7, 0, 0, 0}},
-      {"2.5-beta", {2, 5, 0, 0}},    {"1.2.3.4.5", {1, 2, 3, 4}},   {"10.20.", {10, 20, 0, 0}},
-      {"3..4", {3, 0, 0, 0}},        {"v1.2", {0, 0, 0, 0}},        {"", {0, 0, 0, 0}},
+      {"1.0.0", {1, 0, 0, 0}},         {"1.2.3.4", {1, 2, 3, 4}},       {"7", {7, 0, 0, 0}},
+      {"2.5-beta", {2, 5, 0, 0}},      {"1.2.3.4.5", {1, 2, 3, 4}},     {"10.20.", {10, 20, 0, 0}},
+      {"3..4", {3, 0, 0, 0}},          {"v1.2", {0, 0, 0, 0}},          {"", {0, 0, 0, 0}},
       {"65535.0.1", {65535, 0, 1, 0}}, {"1.2 (build 9)", {1, 2, 0, 0}}, {"007.08", {7, 8, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(numeric_version("--file-version", c.text), c.version) << c.text;
@@ -30,9 +30,10 @@ TEST(NumericVersion, PartAbove65535IsAUsageError) {
     ADD_FAILURE() << "accepted";
   } catch (const PackFailure& failure) {
     EXPECT_EQ(failure.exit_code, kExitUsage);
-    EXPECT_EQ(failure.message,
-              "the value of --product-version, '1.65536', has the part 65536, above 65535, the largest a Windows "
-              "version number holds (see --help)");
+    EXPECT_EQ(
+        failure.message,
+        "the value of --product-version, '1.65536', has the part 65536, above 65535, the largest a Windows "
+        "version number holds (see --help)");
   }
 }
 
@@ -86,12 +87,12 @@ TEST(IconFile, ImagesInFileOrderAndTheGroupPointingAtThem) {
   // GRPICONDIR, then per image: width, height, colours, reserved, planes, bits, size, id.
   const std::string group(icon.resources[2].data.begin(), icon.resources[2].data.end());
   const auto u32 = [](size_t value) {
-    return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-                       static_cast<char>(value >> 24)};
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
   };
   EXPECT_EQ(group, std::string("\0\0\1\0\2\0", 6) + std::string("\0\0\0\0\1\0\x20\0", 8) + u32(png.size()) +
-                       std::string("\1\0", 2) + std::string("\x20\x20\0\0\1\0\x20\0", 8) + u32(bitmap.size()) +
-                       std::string("\2\0", 2));
+                       std::string("\1\0", 2) + std::string("\x20\x20\0\0\1\0\x20\0", 8) +
+                       u32(bitmap.size()) + std::string("\2\0", 2));
 }
 
 TEST(ManifestText, DefaultIsTheTemplatesManifestAndOptionsAddTheirElements) {
@@ -101,10 +102,12 @@ TEST(ManifestText, DefaultIsTheTemplatesManifestAndOptionsAddTheirElements) {
 
   const std::string settings_end = "    </windowsSettings>\n";
   const std::string utf8 =
-      "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n";
+      "      <activeCodePage "
+      "xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n";
   const std::string dpi =
       "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
-      "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n";
+      "      <dpiAwareness "
+      "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>\n";
   const auto with = [&](std::string text, const std::string& settings, bool admin) {
     text.replace(text.find(settings_end), settings_end.size(), settings + settings_end);
     if (admin) text.replace(text.find("asInvoker"), 9, "requireAdministrator");

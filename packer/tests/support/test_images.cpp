@@ -120,7 +120,9 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .org start + KORVEL_BLOCK_OFFSET\n"
       "    .globl korvel_attached_data\n"
       "korvel_attached_data:\n"
-      "    .incbin \"" + input.block_path + "\"\n"
+      "    .incbin \"" +
+      input.block_path +
+      "\"\n"
       "end:\n";
   const std::string section_source = work.write("oracle_section.S", assembly);
   const std::string section_object = work.path("oracle_section.o");
@@ -128,12 +130,11 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
   const std::string rc_object = work.path("oracle_rc.o");
   const std::string executable = work.path("oracle.exe");
 
-  const ProgramRun assembled =
-      run_program(KORVEL_TEST_MINGW_CXX, {"-I", KORVEL_TEST_CONTRACT_ROOT, "-c",
-                                          section_source, "-o", section_object});
+  const ProgramRun assembled = run_program(
+      KORVEL_TEST_MINGW_CXX, {"-I", KORVEL_TEST_CONTRACT_ROOT, "-c", section_source, "-o", section_object});
   EXPECT_EQ(assembled.exit_code, 0) << assembled.output;
-  const ProgramRun compiled = run_program(
-      KORVEL_TEST_WINDRES, {"-O", "coff", "-I", work.path(), "-i", rc_source, "-o", rc_object});
+  const ProgramRun compiled =
+      run_program(KORVEL_TEST_WINDRES, {"-O", "coff", "-I", work.path(), "-i", rc_source, "-o", rc_object});
   EXPECT_EQ(compiled.exit_code, 0) << compiled.output;
   std::vector<std::string> link = split(KORVEL_TEST_LINK_OPTIONS, '|');
   link.push_back(input.console ? "-mconsole" : "-mwindows");
@@ -176,7 +177,8 @@ std::string png_icon_image(unsigned size, uint32_t argb) {
   for (unsigned y = 0; y < size; ++y) {
     raw += '\0';  // filter: none
     for (unsigned x = 0; x < size; ++x) {
-      raw += static_cast<char>(argb >> 16), raw += static_cast<char>(argb >> 8), raw += static_cast<char>(argb);
+      raw += static_cast<char>(argb >> 16), raw += static_cast<char>(argb >> 8),
+          raw += static_cast<char>(argb);
       raw += static_cast<char>(argb >> 24);
     }
   }
@@ -193,8 +195,8 @@ std::string png_icon_image(unsigned size, uint32_t argb) {
   zlib += u32_be(b << 16 | a);
   // IHDR: width, height, 8 bits per channel, colour type 6 (RGBA), deflate, no filter set, no interlace.
   const std::string header = u32_be(size) + u32_be(size) + std::string("\x08\x06\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n") + png_chunk("IHDR", header) +
-         png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n") + png_chunk("IHDR", header) + png_chunk("IDAT", zlib) +
+         png_chunk("IEND", "");
 }
 
 std::string ico_file(const std::vector<IconImageSpec>& images) {

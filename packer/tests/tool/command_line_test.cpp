@@ -32,15 +32,40 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(options.product_version, "1.0.0");
   EXPECT_EQ(options.templates_folder, "");
   EXPECT_FALSE(options.manifest.utf8 || options.manifest.dpi_aware || options.manifest.require_admin);
-  EXPECT_EQ(options.icon_path + options.company + options.description + options.product_name + options.copyright, "");
+  EXPECT_EQ(
+      options.icon_path + options.company + options.description + options.product_name + options.copyright,
+      "");
 }
 
 TEST(CommandLine, GivenValuesInBothSpellings) {
-  const PackOptions options = parse_command_line(
-      {"--input=in dir", "--main", "app.dll", "--output", "a.exe", "--level=3", "--threads", "2", "--window-log=27", "--console",
-       "--directory-spec={TEMP}\\x", "--version", "2.5", "--product-version=2.5-beta", "--templates", "kit",
-       "--icon", "a.ico", "--company", "C", "--description=D", "--product-name", "P", "--copyright", "\xC2\xA9",
-       "--utf8", "--dpi-aware", "--require-admin"});
+  const PackOptions options = parse_command_line({"--input=in dir",
+                                                  "--main",
+                                                  "app.dll",
+                                                  "--output",
+                                                  "a.exe",
+                                                  "--level=3",
+                                                  "--threads",
+                                                  "2",
+                                                  "--window-log=27",
+                                                  "--console",
+                                                  "--directory-spec={TEMP}\\x",
+                                                  "--version",
+                                                  "2.5",
+                                                  "--product-version=2.5-beta",
+                                                  "--templates",
+                                                  "kit",
+                                                  "--icon",
+                                                  "a.ico",
+                                                  "--company",
+                                                  "C",
+                                                  "--description=D",
+                                                  "--product-name",
+                                                  "P",
+                                                  "--copyright",
+                                                  "\xC2\xA9",
+                                                  "--utf8",
+                                                  "--dpi-aware",
+                                                  "--require-admin"});
   EXPECT_EQ(options.mode, Mode::pack_executable);
   EXPECT_EQ(options.input_folder, "in dir");
   EXPECT_EQ(options.output_path, "a.exe");
@@ -59,7 +84,8 @@ TEST(CommandLine, GivenValuesInBothSpellings) {
 }
 
 TEST(CommandLine, Modes) {
-  EXPECT_EQ(parse_command_line({"--input", "i", "--main", "m", "--block-output", "b"}).mode, Mode::pack_block);
+  EXPECT_EQ(parse_command_line({"--input", "i", "--main", "m", "--block-output", "b"}).mode,
+            Mode::pack_block);
   const PackOptions listing = parse_command_line({"--list", "app.exe"});
   EXPECT_EQ(listing.mode, Mode::list);
   EXPECT_EQ(listing.packed_path, "app.exe");
@@ -103,7 +129,8 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--directory-spec", ""}), "option --directory-spec needs a non-empty value"},
       {{"--input", "i", "--main", "m", "--block-output", "b", "--icon", "a.ico"},
        "option --icon does not go with --block-output"},
-      {{"--input", "i", "--main", "m", "--block-output", "b", "--utf8"}, "option --utf8 does not go with --block-output"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--utf8"},
+       "option --utf8 does not go with --block-output"},
       {{"--list", "a.exe", "--extract", "a.exe"}, "give either --list or --extract, not both"},
       {{"--list", "a.exe", "--output", "x"}, "option --output does not go with --list"},
       {{"--list", "a.exe", "--input", "x"}, "option --input does not go with --list"},

@@ -51,15 +51,18 @@ TEST(DirectorySpec, AbsoluteSpecsEndingInAFolderOfTheRunsOwnAreAccepted) {
 
 TEST(DirectorySpec, SpecsThatCouldNameAnotherFolderAreRefused) {
   const std::string not_own =
-      " ends in a component without literal text or a per-run key, which names the folder it begins with or one "
-      "reached through dots: end it in a component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} "
+      " ends in a component without literal text or a per-run key, which names the folder it begins with or "
+      "one "
+      "reached through dots: end it in a component with literal text or a per-run key ({PID}, {TIME}, "
+      "{TIME_US} "
       "or {RANDOM}) (see --help)";
   const std::string not_absolute =
       " must be absolute: begin it with {TEMP}, {HOME}, {CACHE_DIR}, {PROGRAM_DIR} or a drive such as C:\\ "
       "(see --help)";
   const std::string program_at_end =
       " ends in a component with {PROGRAM}, {PROGRAM_BASE} or {PROGRAM_DIR}, whose text whoever starts the "
-      "program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} or "
+      "program chooses: end it in a component with literal text or a per-run key ({PID}, {TIME}, {TIME_US} "
+      "or "
       "{RANDOM}) (see --help)";
   const struct {
     const char* spec;
@@ -107,10 +110,11 @@ namespace {
 TEST(DirectorySpec, SharedFolderWarningIsOneLineOnStandardError) {
   testing::internal::CaptureStderr();
   warn_directory_spec_shared("{CACHE_DIR}\\app");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "korvel-pack: warning: --directory-spec '{CACHE_DIR}\\app' has no per-run key ({PID}, {TIME}, "
-            "{TIME_US} or {RANDOM}): every run uses the same folder, and a run started while another one is going "
-            "on ends with \"Error, target directory is in use by another run.\"\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "korvel-pack: warning: --directory-spec '{CACHE_DIR}\\app' has no per-run key ({PID}, {TIME}, "
+      "{TIME_US} or {RANDOM}): every run uses the same folder, and a run started while another one is going "
+      "on ends with \"Error, target directory is in use by another run.\"\n");
 }
 
 // Refused before anything is read or compressed: no output, and an existing one untouched.
@@ -122,7 +126,8 @@ TEST(DirectorySpec, RefusedSpecLeavesNoOutput) {
       pack_failure(options_for({"--input", input.path(), "--main", "main.dll", "--output",
                                 output.path("app.exe"), "--directory-spec", "{TEMP}"}));
   EXPECT_EQ(failure.exit_code, kExitUsage);
-  EXPECT_EQ(failure.message.rfind("--directory-spec '{TEMP}' ends in a component without literal text", 0), 0u);
+  EXPECT_EQ(failure.message.rfind("--directory-spec '{TEMP}' ends in a component without literal text", 0),
+            0u);
   EXPECT_EQ(output.list(), std::vector<std::string>{"app.exe"});
   EXPECT_EQ(read_file(output.path("app.exe")), "old");
 }

@@ -26,7 +26,8 @@ std::vector<std::string> tree_of(const std::string& folder) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files.push_back(std::filesystem::relative(entry.path(), folder).string() + "=" + read_file(entry.path()));
+      files.push_back(std::filesystem::relative(entry.path(), folder).string() + "=" +
+                      read_file(entry.path()));
     }
   }
   std::sort(files.begin(), files.end());
@@ -43,13 +44,14 @@ class Inspect : public testing::Test {
     executable = work.path("app.exe");
     const ProgramRun packed =
         korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", executable, "--templates",
-                     template_folder(), "--level", "3", "--directory-spec", "{TEMP}\\x_{RANDOM}", "--version", "2.0",
-                     "--product-version", "2.0 \xCE\xB2"});
+                     template_folder(), "--level", "3", "--directory-spec", "{TEMP}\\x_{RANDOM}", "--version",
+                     "2.0", "--product-version", "2.0 \xCE\xB2"});
     ASSERT_EQ(packed.exit_code, 0) << packed.output;
   }
 
   // A copy of the executable with `patch` applied to its block (offset 0 is "KAY").
-  std::string damaged(const std::string& name, const std::function<void(std::string& block, size_t offset)>& patch) {
+  std::string damaged(const std::string& name,
+                      const std::function<void(std::string& block, size_t offset)>& patch) {
     std::string image = read_file(executable);
     const size_t block = image.rfind("KAY\x28\xB5\x2F\xFD");
     patch(image, block);
@@ -76,7 +78,8 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
                 "file version: 2.0\n"
                 "product version: 2.0 \xCE\xB2\n");
   // About 70 KB of stream: a 2^17 window, and the checksum the launcher checks.
-  EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"), std::string::npos)
+  EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"),
+            std::string::npos)
       << frame_line;
 }
 
@@ -97,7 +100,8 @@ TEST_F(Inspect, ExtractRefusesAFolderWithContent) {
   work.write("full/keep.txt", "mine");
   const ProgramRun refused = korvel_pack({"--extract", executable, "--output", work.path("full")});
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_EQ(refused.output, "korvel-pack: output folder '" + work.path("full") + "' exists and is not empty\n");
+  EXPECT_EQ(refused.output,
+            "korvel-pack: output folder '" + work.path("full") + "' exists and is not empty\n");
   EXPECT_EQ(tree_of(work.path("full")), std::vector<std::string>{"keep.txt=mine"});
 }
 
@@ -111,35 +115,44 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
     // The block length from the header page before the block.
     const size_t length_field = block - 0x1000 + 8;
     uint64_t block_length = 0;
-    for (size_t i = 8; i-- > 0;) block_length = block_length << 8 | static_cast<unsigned char>(image[length_field + i]);
+    for (size_t i = 8; i-- > 0;)
+      block_length = block_length << 8 | static_cast<unsigned char>(image[length_field + i]);
     image[block + block_length - 10] = 1;  // one of the six zero bytes
   });
-  const std::string header_gone = damaged("header.exe", [](std::string& image, size_t block) { image[block] = 'k'; });
+  const std::string header_gone =
+      damaged("header.exe", [](std::string& image, size_t block) { image[block] = 'k'; });
   const std::string fifo = work.path("pipe.exe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string file;
     std::string message;
   } cases[] = {
-      {work.path("missing.exe"), "couldn't read '" + work.path("missing.exe") + "': No such file or directory"},
+      {work.path("missing.exe"),
+       "couldn't read '" + work.path("missing.exe") + "': No such file or directory"},
       {fifo, "couldn't read '" + fifo + "': Not a regular file"},
       {input.path(), "couldn't read '" + input.path() + "': Not a regular file"},
-      {not_image, "'" + not_image + "' is not a packed Korvel executable: the file is 5 bytes long, too short for an image"},
-      {plain_template, "'" + plain_template +
-                           "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
-                           "template has no attached data yet)"},
-      {header_gone, "'" + header_gone +
-                        "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
-                        "template has no attached data yet)"},
+      {not_image,
+       "'" + not_image +
+           "' is not a packed Korvel executable: the file is 5 bytes long, too short for an image"},
+      {plain_template,
+       "'" + plain_template +
+           "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
+           "template has no attached data yet)"},
+      {header_gone,
+       "'" + header_gone +
+           "' is not a packed Korvel executable: its attached data does not begin with \"KAY\" (a "
+           "template has no attached data yet)"},
       {flipped, "the attached data of '" + flipped + "' is damaged: zstd: "},
-      {bad_trailer,
-       "the attached data of '" + bad_trailer + "' is damaged: its trailer is not six zero bytes and the block length minus 8"},
+      {bad_trailer, "the attached data of '" + bad_trailer +
+                        "' is damaged: its trailer is not six zero bytes and the block length minus 8"},
   };
   for (const auto& c : cases) {
     const ProgramRun listed = korvel_pack({"--list", c.file});
     EXPECT_EQ(listed.exit_code, 1) << c.file;
     // The zstd error text is zstd's own; the line up to it is ours.
-    EXPECT_EQ(listed.output.substr(0, std::min(listed.output.size(), c.message.size() + 13)).find("korvel-pack: " + c.message), 0u)
+    EXPECT_EQ(listed.output.substr(0, std::min(listed.output.size(), c.message.size() + 13))
+                  .find("korvel-pack: " + c.message),
+              0u)
         << listed.output;
     EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1) << listed.output;
 
@@ -167,11 +180,13 @@ std::string frame_of(const std::string& prefix, const std::string& pattern = "",
     } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
   };
   feed(prefix, ZSTD_e_continue);
-  const uint64_t per_piece = pattern.empty() ? 0 : std::max<uint64_t>(1, (uint64_t{1} << 20) / pattern.size());
+  const uint64_t per_piece =
+      pattern.empty() ? 0 : std::max<uint64_t>(1, (uint64_t{1} << 20) / pattern.size());
   std::string piece;
   for (uint64_t i = 0; i < std::min(count, per_piece); ++i) piece += pattern;
   for (uint64_t done = 0; done < count; done += per_piece) {
-    feed(count - done >= per_piece ? piece : piece.substr(0, (count - done) * pattern.size()), ZSTD_e_continue);
+    feed(count - done >= per_piece ? piece : piece.substr(0, (count - done) * pattern.size()),
+         ZSTD_e_continue);
   }
   feed("", ZSTD_e_end);
   return frame;
@@ -181,7 +196,8 @@ std::string frame_of(const std::string& prefix, const std::string& pattern = "",
 std::string stream_of(const std::vector<std::pair<std::u16string, std::string>>& entries) {
   std::string stream;
   for (const auto& [name, content] : entries) {
-    for (char16_t unit : name + u'\0') stream += static_cast<char>(unit & 0xFF), stream += static_cast<char>(unit >> 8);
+    for (char16_t unit : name + u'\0')
+      stream += static_cast<char>(unit & 0xFF), stream += static_cast<char>(unit >> 8);
     for (int i = 0; i < 8; ++i) stream += static_cast<char>(static_cast<uint64_t>(content.size()) >> (8 * i));
     stream += content;
   }
@@ -198,17 +214,19 @@ std::string executable_with_frame(const TestFolder& folder, const std::string& f
   const std::vector<unsigned char> resources(16, 0);  // an empty resource directory
   const std::string path = folder.path("crafted.exe");
   OutputFile output(path);
-  write_packed_executable(image, resources, SectionTexts{u"{TEMP}\\x_{RANDOM}", u"1", u"1", u"1"},
-                          [&](OutputFile& file, uint64_t) {
-                            file.write(block.data(), block.size());
-                            return static_cast<uint64_t>(block.size());
-                          },
-                          output);
+  write_packed_executable(
+      image, resources, SectionTexts{u"{TEMP}\\x_{RANDOM}", u"1", u"1", u"1"},
+      [&](OutputFile& file, uint64_t) {
+        file.write(block.data(), block.size());
+        return static_cast<uint64_t>(block.size());
+      },
+      output);
   output.close();
   return path;
 }
 
-std::string executable_with_entries(const TestFolder& folder, const std::vector<std::pair<std::u16string, std::string>>& entries) {
+std::string executable_with_entries(const TestFolder& folder,
+                                    const std::vector<std::pair<std::u16string, std::string>>& entries) {
   return executable_with_frame(folder, frame_of(stream_of(entries) + std::string(2, '\0')));
 }
 
@@ -219,8 +237,10 @@ TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
   } cases[] = {
       {{{u"main.dll", "MZ"}, {u"..\\evil.txt", "x"}},
        "holds the entry '..\\evil.txt', which the launcher would refuse to unpack"},
-      {{{u"main.dll", "MZ"}, {u"C:x.txt", "x"}}, "holds the entry 'C:x.txt', which the launcher would refuse to unpack"},
-      {{{u"main.dll", "MZ"}, {u"a/b.txt", "x"}}, "holds the entry 'a/b.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"C:x.txt", "x"}},
+       "holds the entry 'C:x.txt', which the launcher would refuse to unpack"},
+      {{{u"main.dll", "MZ"}, {u"a/b.txt", "x"}},
+       "holds the entry 'a/b.txt', which the launcher would refuse to unpack"},
       {{{u"main.dll", "MZ"}, {u"\\root.txt", "x"}},
        "holds the entry '\\root.txt', which the launcher would refuse to unpack"},
       {{{u"main.dll", "MZ"}, {u"a\\\\b.txt", "x"}},
@@ -229,10 +249,12 @@ TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
        "holds the entry 'tab\\x09here', which the launcher would refuse to unpack"},
       // Names that a pack refuses: on Windows the first would be written to the NUL device.
       {{{u"main.dll", "MZ"}, {u"sub\\NUL.txt", "x"}},
-       "holds an entry that korvel-pack would not pack: name 'sub\\NUL.txt' uses the reserved Windows device name "
+       "holds an entry that korvel-pack would not pack: name 'sub\\NUL.txt' uses the reserved Windows device "
+       "name "
        "'NUL'"},
       {{{u"main.dll", "MZ"}, {u".korvel-run", "x"}},
-       "holds an entry that korvel-pack would not pack: name '.korvel-run' is taken by the launcher's run marker "
+       "holds an entry that korvel-pack would not pack: name '.korvel-run' is taken by the launcher's run "
+       "marker "
        "('.korvel-run' in any letter case), which it keeps at the top of the folder it unpacks to"},
       {{{u"main.dll", "MZ"}, {u"twice.txt", "1"}, {u"twice.txt", "2"}},
        "is damaged: its entry 'twice.txt' cannot be written: File exists (a name that occurs twice)"},
@@ -243,8 +265,9 @@ TEST_F(Inspect, ExtractRefusesWhatTheLauncherWouldRefuse) {
     const ProgramRun extracted = korvel_pack({"--extract", crafted, "--output", folder.path("out")});
     EXPECT_EQ(extracted.exit_code, 1);
     const bool damaged = c.message.rfind("is damaged", 0) == 0;
-    EXPECT_EQ(extracted.output, std::string(damaged ? "korvel-pack: the attached data of '" : "korvel-pack: '") +
-                                    crafted + "' " + c.message + "\n");
+    EXPECT_EQ(extracted.output,
+              std::string(damaged ? "korvel-pack: the attached data of '" : "korvel-pack: '") + crafted +
+                  "' " + c.message + "\n");
     EXPECT_EQ(folder.list(), std::vector<std::string>{"crafted.exe"}) << "partial output";
   }
 }
@@ -266,13 +289,15 @@ TEST_F(Inspect, HostileBlocksEndWithTheDamagedLineWithinAMemoryLimit) {
        "the payload stream ends without its end marker", false},
       // The name "main.dll" with its zero unit (18 bytes), the size 2^62, then 100 bytes.
       {"a size of 2^62",
-       frame_of(stream_of({{u"main.dll", ""}}).substr(0, 18) + std::string("\0\0\0\0\0\0\0\x40", 8), "x", 100),
+       frame_of(stream_of({{u"main.dll", ""}}).substr(0, 18) + std::string("\0\0\0\0\0\0\0\x40", 8), "x",
+                100),
        "the payload stream ends without its end marker", true},
   };
   for (const auto& c : cases) {
     TestFolder folder;
     const std::string crafted = executable_with_frame(folder, c.frame);
-    const std::string line = "korvel-pack: the attached data of '" + crafted + "' is damaged: " + c.detail + "\n";
+    const std::string line =
+        "korvel-pack: the attached data of '" + crafted + "' is damaged: " + c.detail + "\n";
     const ProgramLimits limits{0, uint64_t{512} << 20};
     const ProgramRun listed = korvel_pack({"--list", crafted}, limits);
     EXPECT_EQ(listed.exit_code, 1) << c.title;

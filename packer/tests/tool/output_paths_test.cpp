@@ -36,7 +36,8 @@ TEST(OutputPath, InsideTheInputFolderOrOnAFileItReadsIsAUsageError) {
     return option + " '" + output + "' lies inside the input folder '" + folder +
            "': korvel-pack never writes over what it packs (see --help)";
   };
-  const std::string roundabout = work.path("art/../") + "../" + fs::path(in).filename().string() + "/config.txt";
+  const std::string roundabout =
+      work.path("art/../") + "../" + fs::path(in).filename().string() + "/config.txt";
   const struct {
     std::vector<std::string> arguments;  // besides --main
     std::string message;
@@ -46,12 +47,14 @@ TEST(OutputPath, InsideTheInputFolderOrOnAFileItReadsIsAUsageError) {
       {{"--input", in, "--output", in}, inside("--output", in, in)},
       {{"--input", in, "--block-output", roundabout}, inside("--block-output", roundabout, in)},
       // Through a link, either way.
-      {{"--input", link, "--block-output", in + "/config.txt"}, inside("--block-output", in + "/config.txt", link)},
+      {{"--input", link, "--block-output", in + "/config.txt"},
+       inside("--block-output", in + "/config.txt", link)},
       {{"--input", in + "/", "--output", link + "/app.exe"}, inside("--output", link + "/app.exe", in + "/")},
       {{"--input", in, "--output", icon, "--icon", icon},
        "--output '" + icon + "' is the icon '" + icon + "' that korvel-pack reads (see --help)"},
       {{"--input", in, "--output", template_file, "--templates", work.path("templates")},
-       "--output '" + template_file + "' is the template '" + template_file + "' that korvel-pack reads (see --help)"},
+       "--output '" + template_file + "' is the template '" + template_file +
+           "' that korvel-pack reads (see --help)"},
   };
   for (const auto& c : cases) {
     const PackFailure failure = pack_failure(options_for(joined(c.arguments, {"--main", "myapp.dll"})));
@@ -112,8 +115,8 @@ TEST(OutputPath, TheExecutableGetsTheExecuteBitsTheUmaskAllows) {
     mode_t previous = umask(027);
     ~UmaskScope() { umask(previous); }
   } scope;
-  pack(options_for({"--input", input.path(), "--main", "main.dll", "--output", work.path("app.exe"), "--templates",
-                    template_folder(), "--level", "1"}));
+  pack(options_for({"--input", input.path(), "--main", "main.dll", "--output", work.path("app.exe"),
+                    "--templates", template_folder(), "--level", "1"}));
   pack(options_for({"--input", input.path(), "--main", "main.dll", "--block-output", work.path("app.block"),
                     "--level", "1"}));
   struct stat executable, block;

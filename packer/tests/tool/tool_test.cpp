@@ -117,7 +117,8 @@ namespace {
 
 std::vector<std::string> listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   return names;
 }
 
@@ -153,8 +154,8 @@ TEST(Tool, PlantedLinkAtTheTemporaryNameIsLeftAlone) {
   const std::string planted = work.path("out/app.block.tmp-" + std::to_string(getpid()));
   std::filesystem::create_directories(work.path("out"));
   ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
-  pack(options_for({"--input", work.path("app"), "--main", "main.dll", "--block-output", work.path("out/app.block"),
-                    "--level", "1"}));
+  pack(options_for({"--input", work.path("app"), "--main", "main.dll", "--block-output",
+                    work.path("out/app.block"), "--level", "1"}));
   EXPECT_EQ(read_file(victim), "keep me");
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
   EXPECT_EQ(read_file(work.path("out/app.block")).substr(0, 3), "KAY");
