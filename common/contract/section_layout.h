@@ -10,7 +10,11 @@
      0x0810  512     korvel_version: likewise
      0x0A10  512     korvel_file_version: likewise
      0x0C10  512     korvel_product_version: likewise
-     0x0E10  496     zero
+     0x0E10  4       korvel_main_kind: u32 LE, how the main program (the first entry) runs:
+                     0 a library that exports run_code, hosted by the launcher's own child;
+                     1 an executable, started itself as the child. Zero in a section
+                     written before the field existed, so such a section reads as 0.
+     0x0E14  492     zero
      0x1000  L       korvel_attached_data: the block
    The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
    assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
@@ -28,6 +32,9 @@
 #define KORVEL_FILE_VERSION_OFFSET 0x0A10
 #define KORVEL_PRODUCT_VERSION_OFFSET 0x0C10
 #define KORVEL_VERSION_CAPACITY 256 /* UTF-16 units, terminator included, for each version text */
+#define KORVEL_MAIN_KIND_OFFSET 0x0E10
+#define KORVEL_MAIN_KIND_RUN_CODE 0
+#define KORVEL_MAIN_KIND_EXECUTABLE 1
 #define KORVEL_BLOCK_OFFSET 0x1000
 #define KORVEL_SECTION_ALIGNMENT_LOG2 3
 

@@ -1,5 +1,6 @@
 // The main sequence: role, per-run environment, target directory, handler, attached
-// data, entries, and then either the main library (child) or the child run (parent).
+// data, entries, and then either the main library (child) or the child run (parent); an
+// executable main program is the parent's child itself.
 #include "run/main_sequence.h"
 
 #include <windows.h>
@@ -39,6 +40,9 @@ void prepare_parent_environment() {
   widen_bytes(wide, digits, 128);
   set_environment_value(kParentVariable, wide);
 }
+
+// The first entry's name: the main library path without the target directory in front.
+const wchar_t* main_entry_name() { return g_main_library_path + wcslen(g_target_directory) + 1; }
 
 void export_child_environment() {
   copy_bounded(g_own_directory, get_executable_path(false), kExecutablePathCapacity);
@@ -86,9 +90,16 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
     // The child reads nothing more of the stream: its decoder and window (up to 128 MiB)
     // would otherwise stay committed for as long as the application runs.
     close_stream_reader();
+    // A program that the application starts from our executable while its parent runs: the
+    // main program again, from the parent's target directory.
+    if (main_program_is_executable())
+      return static_cast<int>(run_main_program(g_target_directory, main_entry_name()));
     return host_main_library();
   }
   run_entry_loop(/*stop_at_main_library=*/false);
   export_child_environment();
+  // The role decision has no part in an executable main program's run: it is the child itself.
+  if (main_program_is_executable())
+    return static_cast<int>(launch_main_program(g_target_directory, main_entry_name()));
   return static_cast<int>(launch_child());
 }

@@ -52,6 +52,7 @@ void fail_option_not_for_mode(std::string_view option, std::string_view mode) {
   fail_usage("option " + std::string(option) + " does not go with " + std::string(mode));
 }
 void fail_both_modes() { fail_usage("give either --list or --extract, not both"); }
+void fail_both_subsystems() { fail_usage("give either --console or --gui, not both"); }
 void fail_text_too_long(std::string_view option, size_t units, size_t limit) {
   fail_usage("the value of " + std::string(option) + " is " + std::to_string(units) +
              " UTF-16 units long; the launcher holds at most " + std::to_string(limit));
@@ -130,6 +131,20 @@ void fail_main_library_not_found(std::string_view name) {
 }
 void fail_main_library_not_a_file(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " is not a regular file");
+}
+void fail_main_program_32_bit(std::string_view name) {
+  fail(kExitBadInput, "main program " + quoted(name) +
+                          " is a 32-bit executable: the launcher runs x86-64 (PE32+) programs only");
+}
+void fail_main_program_not_x86_64(std::string_view name, std::string_view machine, std::string_view magic) {
+  fail(kExitBadInput, "main program " + quoted(name) + " is an executable for Machine " +
+                          std::string(machine) + " with the optional header " + std::string(magic) +
+                          ": the launcher runs x86-64 (PE32+) programs only");
+}
+void fail_main_program_subsystem(std::string_view name, unsigned subsystem) {
+  fail(kExitBadInput, "main program " + quoted(name) + " is an executable of the subsystem " +
+                          std::to_string(subsystem) +
+                          ", neither a Windows GUI (2) nor a console (3) program");
 }
 void fail_unsupported_file_type(std::string_view name) {
   fail(kExitBadInput, quoted(name) + " is not a regular file, a folder or a link to a regular file");

@@ -36,6 +36,7 @@ std::string error_text(int error);
 [[noreturn]] void fail_no_output();
 [[noreturn]] void fail_option_not_for_mode(std::string_view option, std::string_view mode);
 [[noreturn]] void fail_both_modes();
+[[noreturn]] void fail_both_subsystems();
 [[noreturn]] void fail_text_too_long(std::string_view option, size_t units, size_t limit);
 [[noreturn]] void fail_version_part_too_large(std::string_view option, std::string_view value,
                                               std::string_view part);
@@ -62,6 +63,11 @@ std::string directory_spec_shared_warning(std::string_view spec);
 [[noreturn]] void fail_main_library_not_direct(std::string_view name);
 [[noreturn]] void fail_main_library_not_found(std::string_view name);
 [[noreturn]] void fail_main_library_not_a_file(std::string_view name);
+[[noreturn]] void fail_main_program_32_bit(std::string_view name);
+// `machine` and `magic` as the header holds them, in hex.
+[[noreturn]] void fail_main_program_not_x86_64(std::string_view name, std::string_view machine,
+                                               std::string_view magic);
+[[noreturn]] void fail_main_program_subsystem(std::string_view name, unsigned subsystem);
 [[noreturn]] void fail_unsupported_file_type(std::string_view name);
 [[noreturn]] void fail_link_to_folder(std::string_view name);
 [[noreturn]] void fail_dangling_link(std::string_view name);

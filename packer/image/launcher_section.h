@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/section_layout.h"
+#include "pe/main_program.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
 inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;
@@ -28,6 +29,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_version", KORVEL_VERSION_OFFSET},
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
+    {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
 };
 
@@ -39,13 +41,17 @@ struct SectionTexts {
   std::u16string product_version;
 };
 
-// The header page for `texts` and a block of `block_length` bytes. The texts must fit.
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length);
+// The header page for `texts`, a block of `block_length` bytes and a main program of `kind`.
+// The texts must fit.
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length,
+                                              MainProgramKind kind = MainProgramKind::library);
 
 struct HeaderPage {
   uint64_t block_length = 0;
   SectionTexts texts;
+  MainProgramKind main_kind = MainProgramKind::library;
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
+// A main program kind other than the two is such a failure.
 bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);

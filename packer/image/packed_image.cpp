@@ -115,7 +115,7 @@ uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_s
 
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
-                             const BlockWriter& write_block, OutputFile& output) {
+                             const BlockWriter& write_block, OutputFile& output, MainProgramKind main_kind) {
   const uint32_t resource_size = static_cast<uint32_t>(resource_section.size());
   const PackedLayout planned = plan_packed_layout(image, resource_size, 0);
 
@@ -132,7 +132,7 @@ void write_packed_executable(const LauncherTemplate& image,
   output.write_zeros(planned.resources.SizeOfRawData - resource_section.size());
   output.write(image.bytes.data() + image.relocations().PointerToRawData, image.relocations().SizeOfRawData);
   if (output.bytes_written() != planned.launcher.PointerToRawData) broken_invariant("lost its place");
-  output.write(encode_header_page(texts, 0).data(), kHeaderPageSize);
+  output.write(encode_header_page(texts, 0, main_kind).data(), kHeaderPageSize);
 
   const uint64_t block_length = write_block(output, largest_block_length(image, resource_size));
   const PackedLayout layout = plan_packed_layout(image, resource_size, block_length);

@@ -42,4 +42,5 @@ using BlockWriter = std::function<uint64_t(OutputFile& output, uint64_t largest_
 // built for the template's resource RVA (resources().VirtualAddress), which does not move.
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
-                             const BlockWriter& write_block, OutputFile& output);
+                             const BlockWriter& write_block, OutputFile& output,
+                             MainProgramKind main_kind = MainProgramKind::library);

@@ -10,7 +10,13 @@ inline constexpr uint16_t kImageDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kImageNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr size_t kDosHeaderLfanewOffset = 0x3C;     // e_lfanew: file offset of the signature
 inline constexpr uint16_t kImageFileMachineAmd64 = 0x8664;
+inline constexpr uint16_t kImageNtOptionalHdr32Magic = 0x10B;
 inline constexpr uint16_t kImageNtOptionalHdr64Magic = 0x20B;
+inline constexpr uint16_t kImageFileDll = 0x2000;  // Characteristics: a DLL, not a program
+inline constexpr uint16_t kImageSubsystemWindowsGui = 2;
+inline constexpr uint16_t kImageSubsystemWindowsCui = 3;
+// Where Magic and Subsystem lie in an optional header, PE32 and PE32+ alike.
+inline constexpr size_t kOptionalHeaderSubsystemOffset = 68;
 inline constexpr uint32_t kImageNumberOfDirectoryEntries = 16;
 
 inline constexpr size_t kImageDirectoryEntryResource = 2;

@@ -16,12 +16,13 @@ const char kUsageText[] =
     "       korvel-pack --extract APP.exe --output DIR\n"
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
-    "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
+    "NAME is the main program, a file directly in DIR; it becomes the first entry:\n"
+    "a DLL that exports run_code, or a PE32+ x86-64 executable, which runs unchanged.\n"
     "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
     "devices are refused, and so are names that Windows or the launcher cannot take.\n"
     "\n"
     "  --input DIR              folder of the application (required)\n"
-    "  --main NAME              main library, relative to DIR (required)\n"
+    "  --main NAME              main program, relative to DIR (required)\n"
     "  --output FILE            write the executable FILE, outside DIR\n"
     "  --block-output FILE      write only the attached data block to FILE, outside DIR\n"
     "  --level N                zstd level 1..22 (default 19)\n"
@@ -34,7 +35,9 @@ const char kUsageText[] =
     "                           at most 16); the output is the same for every N, and 1\n"
     "                           means a single compressing thread\n"
     "Executables only:\n"
-    "  --console                console subsystem instead of GUI\n"
+    "  --console                console subsystem\n"
+    "  --gui                    GUI subsystem. Without either, the subsystem of an\n"
+    "                           executable main program, and GUI for a DLL\n"
     "  --directory-spec SPEC    unpack directory template (default\n"
     "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). Each run\n"
     "                           creates the folder and deletes it afterwards; the\n"
@@ -77,13 +80,13 @@ const std::vector<std::string> kValueOptions = {
     "--directory-spec", "--version", "--file-version", "--product-version",
     "--icon",           "--company", "--description",  "--product-name",
     "--copyright",      "--list",    "--extract"};
-const std::vector<std::string> kFlagOptions = {"--console", "--utf8", "--dpi-aware", "--require-admin",
-                                               "--help"};
+const std::vector<std::string> kFlagOptions = {"--console",   "--gui",           "--utf8",
+                                               "--dpi-aware", "--require-admin", "--help"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",   "--directory-spec", "--version",   "--file-version", "--product-version",
-    "--templates", "--icon",           "--company",   "--description",  "--product-name",
-    "--copyright", "--utf8",           "--dpi-aware", "--require-admin"};
+    "--console",         "--gui",       "--directory-spec", "--version",   "--file-version",
+    "--product-version", "--templates", "--icon",           "--company",   "--description",
+    "--product-name",    "--copyright", "--utf8",           "--dpi-aware", "--require-admin"};
 const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads",
                                                       "--window-log"};
 
@@ -189,7 +192,9 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
                                                                     static_cast<int>(kMinWindowLog),
                                                                     static_cast<int>(kMaxWindowLog)))
                                : kDefaultWindowLogCap;
+  if (given.count("--console") && given.count("--gui")) fail_both_subsystems();
   options.console = given.count("--console") > 0;
+  options.gui = given.count("--gui") > 0;
   options.directory_spec = value_or(given, "--directory-spec", kDefaultDirectorySpec);
   options.version = value_or(given, "--version", kDefaultVersion);
   options.file_version = value_or(given, "--file-version", options.version);

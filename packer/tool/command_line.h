@@ -32,8 +32,10 @@ struct PackOptions {
   unsigned threads = 1;
   unsigned window_log_cap = 0;
   bool show_progress = false;
-  // Executables only:
+  // Executables only. Neither console nor gui: the subsystem of an executable main program,
+  // GUI for a main library.
   bool console = false;
+  bool gui = false;
   std::string directory_spec;
   std::string version;
   std::string file_version;

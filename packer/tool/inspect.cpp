@@ -119,6 +119,8 @@ void list_packed_executable(const std::string& path) {
   text += "version: " + text_of(texts.version) + "\n";
   text += "file version: " + text_of(texts.file_version) + "\n";
   text += "product version: " + text_of(texts.product_version) + "\n";
+  // A main library, the kind every earlier executable has, adds no line.
+  if (block.page.main_kind == MainProgramKind::executable) text += "main program: executable\n";
   std::fputs(text.c_str(), stdout);
 }
 

@@ -1,5 +1,6 @@
-// Order of a pack: the checks of the options and the output come before anything is read, and
-// every check that needs no compression comes before the compression.
+// Order of a pack: the checks of the options and the output come before anything is read but
+// the main program's headers (its kind chooses the template), and every check that needs no
+// compression comes before the compression.
 #include "tool/pack.h"
 
 #include "base/failure.h"
@@ -9,6 +10,7 @@
 #include "image/packed_image.h"
 #include "payload/block_writer.h"
 #include "payload/source_tree.h"
+#include "pe/main_program.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
 #include "tool/directory_spec.h"
@@ -62,10 +64,19 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// The launcher's subsystem: as the options say, else an executable main program's own, so that
+// a console program keeps its console and a GUI program shows none; GUI for a library.
+bool console_subsystem(const PackOptions& options, const MainProgram& main) {
+  if (options.console || options.gui) return options.console;
+  return main.kind == MainProgramKind::executable && main.console;
+}
+
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
-  const std::string template_file = template_path(options.templates_folder, options.console);
+  const MainProgram main = classify_main_program(
+      utf8_path(host_path(options.input_folder) / host_path(options.main_library)), options.main_library);
+  const std::string template_file = template_path(options.templates_folder, console_subsystem(options, main));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
@@ -88,7 +99,7 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file());
+      executable.file(), main.kind);
   executable.commit();
 }
 
