@@ -104,6 +104,29 @@ TEST_F(ConsoleControl, ChildThatIgnoresTheEventIsEndedAfterItsGraceTime) {
   EXPECT_TRUE(run.temp_entries.empty());
 }
 
+// An executable main program is the child itself, and the handler treats it as it treats our
+// own child: left alone when it finishes by itself, ended when it ignores the event.
+TEST_F(ConsoleControl, ExecutableMainProgramIsLeftToFinishOrEndedAsTheChildIs) {
+  ControlEventRun finishing =
+      run_with_control_event(L"program.exe", L"ctrl-finish", EventMoment::application_ready);
+  ASSERT_FALSE(finishing.result.timed_out);
+  EXPECT_EQ(finishing.finished_text, "by itself");
+  EXPECT_TRUE(finishing.result.exit_code == 7 || finishing.result.exit_code == default_handling_exit_code())
+      << std::hex << finishing.result.exit_code;
+  EXPECT_FALSE(finishing.target.empty() || path_exists(finishing.target));
+  EXPECT_TRUE(finishing.temp_entries.empty());
+
+  ControlEventRun ignoring =
+      run_with_control_event(L"program.exe", L"ctrl-ignore", EventMoment::application_ready);
+  ASSERT_FALSE(ignoring.result.timed_out) << "the ignoring program was never ended";
+  EXPECT_FALSE(ignoring.finished_marker);
+  EXPECT_TRUE(ignoring.result.exit_code == kStatusControlCExit ||
+              ignoring.result.exit_code == default_handling_exit_code())
+      << std::hex << ignoring.result.exit_code;
+  EXPECT_FALSE(ignoring.target.empty() || path_exists(ignoring.target));
+  EXPECT_TRUE(ignoring.temp_entries.empty());
+}
+
 // The main thread stops unpacking at its next piece, removes what it wrote and ends the run
 // as interrupted; no child is started.
 TEST_F(ConsoleControl, EventWhileUnpackingRemovesTheDirectoryAndEndsTheRunAsInterrupted) {
