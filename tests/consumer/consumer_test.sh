@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A user's project against a fresh install of the kit: cmake --install into a new prefix, which
 # is then moved (the kit must not depend on where it was installed), the consumer project
-# configured with the mingw toolchain file and built with korvel_add_onefile, the executable
-# run under wine; then rebuilds: nothing changed packs nothing, a touched, changed, added or
-# removed data file packs again.
+# configured with the mingw toolchain file and built with korvel_add_onefile (a main library and
+# an executable main program), both executables run under wine; then rebuilds: nothing changed
+# packs nothing, a touched, changed, added or removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -29,10 +29,19 @@ expected_output() {
 check_run() {
   local status=0 output
   output=$("$root/scripts/wine-run.sh" "$exe" one "two words" | tr -d '\r') || status=$?
-  [ "$status" -eq 42 ] || fail "consumer.exe exited with $status, not 42: $output"
+  [ "$status" -eq 42 ] || fail "$(basename "$exe") exited with $status, not 42: $output"
   [ "$output" = "$(expected_output "$@")" ] || fail "unexpected output: $output"
 }
 check_run
+
+# The program packed with MAIN_EXECUTABLE: its DLL and the folder beside it, its own subsystem.
+exe="$work/build/consumer_program.exe"
+check_run
+"$work/kit/bin/korvel-pack" --list "$exe" >"$work/program_list.txt"
+for line in 'consumer_tool.exe' 'greeting.dll' 'main program: executable'; do
+  grep -q "$line" "$work/program_list.txt" || fail "no '$line' in: $(cat "$work/program_list.txt")"
+done
+exe="$work/build/consumer.exe"
 
 # The options reached korvel-pack; the entries are the staged folder.
 "$work/kit/bin/korvel-pack" --list "$exe" >"$work/list.txt"

@@ -48,6 +48,10 @@ cases=(
   "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
   "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
   "MAIN_LIBRARY main_dll ICON gone.ico|ICON '$work/project/gone.ico' does not exist"
+  "MAIN_LIBRARY main_dll MAIN_EXECUTABLE main_dll|give either MAIN_LIBRARY or MAIN_EXECUTABLE, not both"
+  "MAIN_EXECUTABLE missing|MAIN_EXECUTABLE 'missing' is not a target"
+  "MAIN_EXECUTABLE main_dll|MAIN_EXECUTABLE 'main_dll' is a SHARED_LIBRARY, not an executable"
+  "MAIN_LIBRARY main_dll CONSOLE GUI|give either CONSOLE or GUI, not both"
 )
 for case in "${cases[@]}"; do
   arguments=${case%%|*} expected="korvel_add_onefile(app): ${case#*|}"
