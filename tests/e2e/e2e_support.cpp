@@ -26,6 +26,8 @@ std::wstring packed_fixture(const wchar_t* name) { return wine_path(KORVEL_E2E_P
 
 std::wstring empty_payload_launcher() { return wine_path(KORVEL_E2E_EMPTY_PAYLOAD); }
 
+std::wstring plain_zstd() { return wine_path(KORVEL_E2E_ZSTD); }
+
 ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
                            const std::wstring& temp_folder, ProcessOptions options) {
   options.environment[L"TMP"] = temp_folder;

@@ -14,6 +14,8 @@
 std::wstring packed_fixture(const wchar_t* name);
 // The launcher linked with a payload that holds no entry.
 std::wstring empty_payload_launcher();
+// zstd's command-line program as it was built, unpacked (packed: packed_fixture(L"zstd-onefile.exe")).
+std::wstring plain_zstd();
 
 // Runs a launcher with `command` as its argument vector (element 0 included) and with TMP
 // and TEMP set to `temp_folder`, so its target directory is made there and nowhere else.
