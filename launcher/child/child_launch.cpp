@@ -18,8 +18,8 @@ wchar_t g_main_program_path[kPathCapacity];
 
 // What the loader ends a process with when it cannot start the program: a DLL that is missing
 // or lacks an import, one for another machine, one whose initialisation fails. CreateProcessW
-// has succeeded by then, and the program never ran; the error it stands for is what
-// CreateProcessW itself gives for such an image.
+// has succeeded by then, and the program never ran. Each status with the Win32 error that the
+// system maps it to.
 struct LoaderFailure {
   DWORD status;
   DWORD error;
