@@ -8,7 +8,8 @@
 #                      [CONSOLE | GUI] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
-#                      [DIRECTORY_SPEC <s>] [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>])
+#                      [DIRECTORY_SPEC <s>] [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>]
+#                      [EXCLUDE <pattern>...])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
@@ -16,7 +17,8 @@
 # needs in FILES. The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or
 # path). Every other option is the korvel-pack option of the same name in lower case with '-'
 # for '_' (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, ...); without CONSOLE or GUI an
-# executable keeps its own subsystem. A main library gets the include folder of
+# executable keeps its own subsystem. EXCLUDE gives one --exclude per pattern, matched against
+# the staged folder (write '/' between folders). A main library gets the include folder of
 # korvel/run_code.h; an executable runs unchanged.
 include_guard(GLOBAL)
 
@@ -35,7 +37,8 @@ function(korvel_add_onefile name)
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
-  cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "FILES")
+  set(lists FILES EXCLUDE)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
     list(GET arg_UNPARSED_ARGUMENTS 0 first)
@@ -46,7 +49,7 @@ function(korvel_add_onefile name)
   endforeach()
   set(seen)
   foreach(argument IN LISTS ARGN)
-    if(argument IN_LIST flags OR argument IN_LIST values OR argument STREQUAL "FILES")
+    if(argument IN_LIST flags OR argument IN_LIST values OR argument IN_LIST lists)
       if(argument IN_LIST seen)
         _korvel_onefile_fail(${name} "option ${argument} is given twice")
       endif()
@@ -165,6 +168,9 @@ function(korvel_add_onefile name)
       string(REPLACE "_" "-" switch "${switch}")
       list(APPEND pack_options "${switch}=${arg_${option}}")
     endif()
+  endforeach()
+  foreach(pattern IN LISTS arg_EXCLUDE)
+    list(APPEND pack_options "--exclude=${pattern}")
   endforeach()
 
   set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)

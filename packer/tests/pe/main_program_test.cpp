@@ -80,8 +80,15 @@ TEST(MainProgram, TemplateFollowsTheProgramsSubsystemUnlessAnOptionChoosesAndLis
     EXPECT_EQ(subsystem_of(output), c.subsystem) << label;
     const ProgramRun listed = korvel_pack({"--list", output});
     ASSERT_EQ(listed.exit_code, 0) << label << listed.output;
-    const bool shows_executable = listed.output.find("\nmain program: executable\n") != std::string::npos;
-    EXPECT_EQ(shows_executable, c.executable) << label << listed.output;
+    const std::string kind = c.executable ? "an executable that the launcher starts as its child"
+                                          : "a library whose run_code the launcher calls";
+    EXPECT_NE(listed.output.find("\nmain program: tool.exe (" + kind + ")\n"), std::string::npos)
+        << label << listed.output;
+    const ProgramRun json = korvel_pack({"--list", output, "--json"});
+    const std::string json_kind = c.executable ? "executable" : "library";
+    EXPECT_NE(json.output.find("\"main_program\": {\"name\": \"tool.exe\", \"kind\": \"" + json_kind + "\"}"),
+              std::string::npos)
+        << label << json.output;
   }
 }
 
