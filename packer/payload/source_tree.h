@@ -12,7 +12,8 @@ struct SourceFile {
 };
 
 // Every regular file below `input_folder` (links to regular files count as such, folders are
-// walked), with the main library first and the rest sorted by entry name, so that the same folder
-// always gives the same payload stream. Fails on anything the launcher could not unpack.
+// walked), with the main library first and the rest ordered by extension (ASCII letters in either
+// case alike), then size, then entry name, so that the same folder always gives the same payload
+// stream. Fails on anything the launcher could not unpack.
 std::vector<SourceFile> collect_source_files(const std::string& input_folder,
                                              const std::string& main_library);
