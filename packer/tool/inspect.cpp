@@ -119,6 +119,15 @@ void list_packed_executable(const std::string& path) {
   text += "version: " + text_of(texts.version) + "\n";
   text += "file version: " + text_of(texts.file_version) + "\n";
   text += "product version: " + text_of(texts.product_version) + "\n";
+  char id[kPayloadIdTextLength + 1];
+  format_payload_id(block.page.payload_id.data(), id);
+  text += std::string("payload id: ") + id + "\n";
+  const uint32_t cache = block.page.cache_flags;
+  text += std::string("cache: ") +
+          (!(cache & KORVEL_CACHE_ENABLED) ? "off, unpacked per run"
+           : (cache & KORVEL_CACHE_VERIFY) ? "on, every reuse verified"
+                                           : "on") +
+          "\n";
   std::fputs(text.c_str(), stdout);
 }
 
