@@ -345,8 +345,9 @@ def sweep_launchers(layout, near_empty, near_empty_exe):
     return {"default": near_empty_exe, "unswept": unswept}
 
 
-def sweep_only(layout, settings):
-    """The near-empty application alone, packed and checked, then the sweep's rounds."""
+def start_partial_run(layout):
+    """The start of a bench of one part: fresh output folders, the prefix's Temp found and
+    cleared. Returns the start time and the load average."""
     started = time.perf_counter()
     load_at_start = os.getloadavg()
     for folder in (layout.out, layout.results):
@@ -354,6 +355,12 @@ def sweep_only(layout, settings):
         os.makedirs(folder)
     layout.wine_temp = find_wine_temp()
     clear_left_target_directories(layout)
+    return started, load_at_start
+
+
+def sweep_only(layout, settings):
+    """The near-empty application alone, packed and checked, then the sweep's rounds."""
+    started, load_at_start = start_partial_run(layout)
     sweep_cost.prepare("empty", layout.wine_temp)
     application = reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"),
                                                             layout.tool(reference_app.MAIN_LIBRARY))
@@ -376,13 +383,7 @@ def sweep_only(layout, settings):
 def cache_only(layout, settings):
     """The applications of the cache targets (reference, near-empty, 10,000 small files), packed
     per run and cached, then the cache rounds."""
-    started = time.perf_counter()
-    load_at_start = os.getloadavg()
-    for folder in (layout.out, layout.results):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-    layout.wine_temp = find_wine_temp()
-    clear_left_target_directories(layout)
+    started, load_at_start = start_partial_run(layout)
     log("Applications")
     main_library = layout.tool(reference_app.MAIN_LIBRARY)
     reference = reference_app.make_reference_application(os.path.join(layout.apps, "reference"), main_library)

@@ -9,6 +9,8 @@
 #include <cwchar>
 
 #include "base/capacities.h"
+#include "base/deadline.h"
+#include "base/folder_listing.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
@@ -26,19 +28,6 @@ constexpr int64_t kCollectionMilliseconds = 50;
 constexpr int kMostVersions = 64;
 // Versions kept: the one that runs now and the most recently used other one.
 constexpr int kOtherVersionsKept = 1;
-
-int64_t deadline_after(int64_t milliseconds) {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return now.QuadPart + frequency.QuadPart * milliseconds / 1000;
-}
-
-bool past(int64_t deadline) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart > deadline;
-}
 
 bool is_payload_id_text(const wchar_t* name) {
   for (size_t i = 0; i < kPayloadIdTextLength; ++i) {
@@ -121,10 +110,9 @@ void collect_cache_versions() {
   make_long_path(path, g_target_directory, kLongPathCapacity);
   const size_t folder_length = wcslen(path) - wcslen(own_name) - 1;
   Collection collection{path, folder_length, deadline_after(kCollectionMilliseconds), 0};
-  wcscpy(path + folder_length, L"\\*");
+  path[folder_length] = L'\0';
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = start_listing(path, folder_length, &found);
   int version_count = 0;
   if (search != INVALID_HANDLE_VALUE) {
     do {

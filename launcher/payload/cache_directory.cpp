@@ -10,6 +10,7 @@
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/capacities.h"
+#include "base/environment.h"
 #include "base/failure.h"
 #include "base/folder_security.h"
 #include "base/long_path.h"
@@ -203,19 +204,7 @@ Publication unpack_and_publish(const void* input, size_t input_size) {
   return Publication::published;
 }
 
-}  // namespace
-
-bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
-bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }
-
-void append_payload_id(wchar_t* directory) {
-  wchar_t id[kPayloadIdTextLength + 2];
-  id[0] = L'\\';
-  format_payload_id(korvel_payload_id, id + 1);
-  append_bounded(directory, id, kPathCapacity);
-}
-
-void prepare_cache_directory(const void* input, size_t input_size) {
+void prepare_published_directory(const void* input, size_t input_size) {
   copy_bounded(g_cache_directory, g_target_directory, kPathCapacity);
   refuse_links_below_root();
   for (int round = 0; round < kMostRounds; ++round) {
@@ -237,4 +226,36 @@ void prepare_cache_directory(const void* input, size_t input_size) {
     if (g_cache_lock != INVALID_HANDLE_VALUE) return;
   }
   fail_target_directory_in_use();
+}
+
+}  // namespace
+
+bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
+bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }
+
+void append_payload_id(wchar_t* directory) {
+  wchar_t id[kPayloadIdTextLength + 2];
+  id[0] = L'\\';
+  format_payload_id(korvel_payload_id, id + 1);
+  append_bounded(directory, id, kPathCapacity);
+}
+
+bool take_exported_cache_directory(wchar_t* directory) {
+  const wchar_t* exported = get_environment_value(kCacheDirectoryVariable);
+  if (exported == nullptr) return false;
+  wchar_t id[kPayloadIdTextLength + 2];
+  id[0] = L'\\';
+  format_payload_id(korvel_payload_id, id + 1);
+  const size_t length = wcslen(exported);
+  if (length <= kPayloadIdTextLength + 1 || length >= kPathCapacity ||
+      wcscmp(exported + length - kPayloadIdTextLength - 1, id) != 0) {
+    return false;
+  }
+  copy_bounded(directory, exported, kPathCapacity);
+  return true;
+}
+
+void prepare_cache_directory(const void* input, size_t input_size) {
+  prepare_published_directory(input, input_size);
+  set_environment_value(kCacheDirectoryVariable, g_target_directory);
 }

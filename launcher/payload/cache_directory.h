@@ -19,9 +19,13 @@ bool cache_verify();
 // kPathCapacity buffer holding the expanded spec).
 void append_payload_id(wchar_t* directory);
 
+// Child: copies into `directory` (a kPathCapacity buffer) the cache directory that the parent
+// exported, if it names a folder of our payload id; false otherwise.
+bool take_exported_cache_directory(wchar_t* directory);
+
 // Parent: leaves the target directory naming the published cache directory, complete, with its
-// lock file held open (inherited by the child) for the rest of the process: reused as it was
-// found, or unpacked now (through the stream reader over `input`, `input_size` bytes). Refuses a
-// path below {CACHE_DIR} or {HOME} that runs through a junction or symbolic link, and a cache
-// directory that another user owns. Does not return on failure.
+// lock file held open (inherited by the child) for the rest of the process, and exported for the
+// child (KORVEL_ONEFILE_CACHE_DIRECTORY): reused as it was found, or unpacked now (through the stream reader
+// over `input`, `input_size` bytes). Refuses a path below {CACHE_DIR} or {HOME} that runs through a junction
+// or symbolic link, and a cache directory that another user owns. Does not return on failure.
 void prepare_cache_directory(const void* input, size_t input_size);

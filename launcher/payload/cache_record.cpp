@@ -11,6 +11,7 @@
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/capacities.h"
+#include "base/folder_listing.h"
 #include "base/long_path.h"
 #include "contract/cache_file_names.h"
 #include "contract/entry_name_rules.h"
@@ -27,6 +28,7 @@ constexpr uint64_t kLargestRecord = uint64_t{512} << 20;
 constexpr DWORD kReadPiece = 1 << 20;
 constexpr wchar_t kRecordName[] = L"" KORVEL_CACHE_RECORD_NAME;
 constexpr wchar_t kLockName[] = L"" KORVEL_CACHE_LOCK_NAME;
+constexpr size_t kRecordPathCapacity = kPathCapacity + kLongPathPrefixRoom + sizeof kRecordName;
 
 unsigned char* g_record = nullptr;
 size_t g_record_length = 0;
@@ -47,6 +49,27 @@ bool append(const void* bytes, size_t count) {
   return true;
 }
 
+// Reads or writes `count` bytes at `bytes` in pieces; false when the file fails or ends first.
+bool transfer_whole(HANDLE file, unsigned char* bytes, size_t count, bool write) {
+  for (size_t done = 0; done < count;) {
+    const size_t left = count - done;
+    const DWORD piece = left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece;
+    DWORD moved = 0;
+    const BOOL ok = write ? WriteFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr)
+                          : ReadFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr);
+    if (!ok || moved == 0) return false;
+    done += moved;
+  }
+  return true;
+}
+
+// The record's path in `directory` (absolute), in its "\\?\" form.
+void record_path(wchar_t* path, const wchar_t* directory) {
+  make_long_path(path, directory, kPathCapacity + kLongPathPrefixRoom);
+  append_bounded(path, L"\\", kRecordPathCapacity);
+  append_bounded(path, kRecordName, kRecordPathCapacity);
+}
+
 // A record entry as read back: the name points into the record, which holds its zero unit.
 struct RecordEntry {
   const wchar_t* name;
@@ -61,10 +84,8 @@ int compare_names(const void* a, const void* b) {
 // The record of `directory` read whole into `*record` (heap, the caller frees it); false when
 // there is none or it cannot be read.
 bool read_record(const wchar_t* directory, unsigned char** record, size_t* length) {
-  wchar_t path[kPathCapacity + kLongPathPrefixRoom + 32];
-  make_long_path(path, directory, kPathCapacity + kLongPathPrefixRoom);
-  append_bounded(path, L"\\", kPathCapacity + kLongPathPrefixRoom + 32);
-  append_bounded(path, kRecordName, kPathCapacity + kLongPathPrefixRoom + 32);
+  wchar_t path[kRecordPathCapacity];
+  record_path(path, directory);
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -73,24 +94,14 @@ bool read_record(const wchar_t* directory, unsigned char** record, size_t* lengt
               static_cast<uint64_t>(size.QuadPart) <= kLargestRecord;
   unsigned char* bytes =
       read ? static_cast<unsigned char*>(malloc(static_cast<size_t>(size.QuadPart))) : nullptr;
-  size_t done = 0;
-  while (bytes != nullptr && done < static_cast<size_t>(size.QuadPart)) {
-    const size_t left = static_cast<size_t>(size.QuadPart) - done;
-    DWORD got = 0;
-    if (!ReadFile(file, bytes + done, left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece, &got,
-                  /*lpOverlapped=*/nullptr) ||
-        got == 0) {
-      break;
-    }
-    done += got;
-  }
+  read = bytes != nullptr && transfer_whole(file, bytes, static_cast<size_t>(size.QuadPart), /*write=*/false);
   CloseHandle(file);
-  if (bytes == nullptr || done != static_cast<size_t>(size.QuadPart)) {
+  if (!read) {
     free(bytes);
     return false;
   }
   *record = bytes;
-  *length = done;
+  *length = static_cast<size_t>(size.QuadPart);
   return true;
 }
 
@@ -132,18 +143,14 @@ struct Listing {
 // have as it is, or a link.
 bool list_matches(Listing* listing, size_t length) {
   wchar_t* path = listing->path;
-  if (length + 3 >= kLongPathCapacity) return false;
-  wcscpy(path + length, L"\\*");
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  path[length] = L'\0';
+  HANDLE search = start_listing(path, length, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool matches = true;
   const bool top = length == listing->root_length;
   do {
     const wchar_t* name = found.cFileName;
-    if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) continue;
+    if (is_dot_entry(name)) continue;
     const DWORD attributes = found.dwFileAttributes;
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (top && !directory && (wcscmp(name, kRecordName) == 0 || wcscmp(name, kLockName) == 0)) continue;
@@ -246,26 +253,14 @@ void record_entry(const wchar_t* name, uint64_t size) {
 bool write_cache_record(const wchar_t* directory) {
   if (g_record_length == 0) return false;
   memcpy(g_record + kCountOffset, &g_record_count, sizeof g_record_count);
-  wchar_t path[kPathCapacity + kLongPathPrefixRoom + 32];
-  make_long_path(path, directory, kPathCapacity + kLongPathPrefixRoom);
-  append_bounded(path, L"\\", kPathCapacity + kLongPathPrefixRoom + 32);
-  append_bounded(path, kRecordName, kPathCapacity + kLongPathPrefixRoom + 32);
+  wchar_t path[kRecordPathCapacity];
+  record_path(path, directory);
   HANDLE file = CreateFileW(path, GENERIC_WRITE, /*dwShareMode=*/0, /*lpSecurityAttributes=*/nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  size_t done = 0;
-  while (done < g_record_length) {
-    const size_t left = g_record_length - done;
-    DWORD written = 0;
-    if (!WriteFile(file, g_record + done, left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece, &written,
-                   /*lpOverlapped=*/nullptr) ||
-        written == 0) {
-      break;
-    }
-    done += written;
-  }
+  const bool written = transfer_whole(file, g_record, g_record_length, /*write=*/true);
   CloseHandle(file);
-  return done == g_record_length;
+  return written;
 }
 
 bool cache_matches_record(const wchar_t* directory, bool verify) {

@@ -65,14 +65,19 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   const Role role = decide_role();
   if (role == Role::parent) prepare_parent_environment();
 
-  // A failed expansion is reported before anything is made of its partial text: made
-  // absolute, an empty one (a temporary folder the system could not give) would end the
-  // process without the message.
-  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity))
-    fail_spec_expansion(korvel_directory_spec);
-  normalize_target_directory();
-  // In cache mode the spec names the cache's <name> folder; each payload has its own below it.
-  if (cache_mode()) append_payload_id(g_target_directory);
+  // In cache mode a child takes the cache directory that its parent found or made.
+  const bool exported =
+      role == Role::child && cache_mode() && take_exported_cache_directory(g_target_directory);
+  if (!exported) {
+    // A failed expansion is reported before anything is made of its partial text: made
+    // absolute, an empty one (a temporary folder the system could not give) would end the
+    // process without the message.
+    if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity))
+      fail_spec_expansion(korvel_directory_spec);
+    normalize_target_directory();
+    // In cache mode the spec names the cache's <name> folder; each payload has its own below it.
+    if (cache_mode()) append_payload_id(g_target_directory);
+  }
 
   if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {
     fail_register_control_handler();

@@ -27,9 +27,17 @@ std::string count_line(const char* what, size_t count) {
   return std::string(what) + ": " + std::to_string(count);
 }
 
-std::wstring temp_folder_for(const std::wstring& cache_name) {
-  return fresh_folder(reliability_work_folder(L"cache_" + cache_name) + L"\\temp");
-}
+// A scenario's folders: the cache's name folder, emptied, and a Temp folder of its own.
+struct CacheFolders {
+  explicit CacheFolders(const std::wstring& cache_name)
+      : name(cache_name_folder(cache_name)),
+        temp(fresh_folder(reliability_work_folder(L"cache_" + cache_name) + L"\\temp")) {
+    remove_tree(name);
+  }
+  ~CacheFolders() { remove_tree(name); }
+  std::wstring name;
+  std::wstring temp;
+};
 
 ProcessResult run_cached(const std::wstring& executable, std::vector<std::wstring> arguments,
                          const std::wstring& temp) {
@@ -63,9 +71,9 @@ bool staging_has(const std::wstring& name_folder, size_t files) {
 ScenarioResult run_cache_first_runs(const std::wstring& executable, const std::wstring& cache_name,
                                     int count) {
   ScenarioResult result;
-  const std::wstring folder = cache_name_folder(cache_name);
-  const std::wstring temp = temp_folder_for(cache_name);
-  remove_tree(folder);
+  const CacheFolders folders(cache_name);
+  const std::wstring& folder = folders.name;
+  const std::wstring& temp = folders.temp;
   std::vector<ProcessResult> runs(count);
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
@@ -91,14 +99,14 @@ ScenarioResult run_cache_first_runs(const std::wstring& executable, const std::w
   require(result, published == 1, "exactly one published cache directory");
   require(result, others == 0, "no staging folder left");
   require(result, check.exit_code == kAllFilesRight, "the published files are the application's");
-  remove_tree(folder);
   return result;
 }
 
 ScenarioResult run_cache_killed_first_run(const std::wstring& executable, const std::wstring& cache_name) {
   ScenarioResult result;
-  const std::wstring folder = cache_name_folder(cache_name);
-  const std::wstring temp = temp_folder_for(cache_name);
+  const CacheFolders folders(cache_name);
+  const std::wstring& folder = folders.name;
+  const std::wstring& temp = folders.temp;
   bool killed_while_unpacking = false;
   for (int attempt = 0; attempt < 5 && !killed_while_unpacking; ++attempt) {
     remove_tree(folder);
@@ -152,16 +160,15 @@ ScenarioResult run_cache_killed_first_run(const std::wstring& executable, const 
                          (others == 0 ? "" : " (still there)"));
   require(result, others == 0, "the killed run's staging folder is removed by the later runs");
   require(result, reused, "the later runs reuse the published cache as it is");
-  remove_tree(folder);
   return result;
 }
 
 ScenarioResult run_cache_damages(const std::wstring& executable, const std::wstring& cache_name,
                                  bool verifying) {
   ScenarioResult result;
-  const std::wstring folder = cache_name_folder(cache_name);
-  const std::wstring temp = temp_folder_for(cache_name);
-  remove_tree(folder);
+  const CacheFolders folders(cache_name);
+  const std::wstring& folder = folders.name;
+  const std::wstring& temp = folders.temp;
   const ProcessResult first = run_cached(executable, {}, temp);
   require(result, first.exit_code == kAllFilesRight, "the first run publishes the application's files");
   const std::wstring cache = only_cache(folder);
@@ -214,17 +221,16 @@ ScenarioResult run_cache_damages(const std::wstring& executable, const std::wstr
               std::string(damage.name) + ": reused without --cache-verify, the application sees the change");
     }
   }
-  remove_tree(folder);
   return result;
 }
 
 ScenarioResult run_cache_versions(const std::wstring versions[3], const std::wstring& cache_name,
                                   const std::wstring& work) {
   ScenarioResult result;
-  const std::wstring folder = cache_name_folder(cache_name);
-  const std::wstring temp = temp_folder_for(cache_name);
+  const CacheFolders folders(cache_name);
+  const std::wstring& folder = folders.name;
+  const std::wstring& temp = folders.temp;
   const std::wstring markers = fresh_folder(work + L"\\markers");
-  remove_tree(folder);
   const auto exit_run = [&](int version) {
     return run_cached(versions[version], {L"exit", L"5"}, temp).exit_code;
   };
@@ -255,6 +261,5 @@ ScenarioResult run_cache_versions(const std::wstring versions[3], const std::wst
   require(result, held_run.exit_code == 0 && !held_run.timed_out, "the running version 1 ends normally");
   require(result, after.size() == 2 && first_collected,
           "version 1 is collected once it no longer runs; the two most recent stay");
-  remove_tree(folder);
   return result;
 }

@@ -44,16 +44,25 @@ TEST(CacheMode, NewVersionsGetTheirOwnFolderAndUnusedOldOnesAreCollected) {
   expect_met(run_cache_versions(versions, L"korvel-test-versions", scratch.path()));
 }
 
+// The cache directory that a first run of `executable` publishes below `folder`, which is
+// emptied first; empty (with a failure) when there is not exactly one.
+std::wstring first_published(const std::wstring& executable, const std::wstring& folder,
+                             const std::wstring& temp) {
+  remove_tree(folder);
+  EXPECT_EQ(run_launcher(executable, {executable}, temp).exit_code, 0u);
+  const std::vector<std::wstring> published = published_caches(folder);
+  EXPECT_EQ(published.size(), 1u);
+  return published.size() == 1 ? folder + L"\\" + published[0] : L"";
+}
+
 // A cache directory that another user made (here: owned by SYSTEM) is never run from.
 TEST(CacheMode, CacheDirectoryOfAnotherOwnerIsRefused) {
   const std::wstring executable = cached_campaign(L"owner");
   const std::wstring folder = cache_name_folder(L"korvel-test-owner");
-  remove_tree(folder);
   ScratchFolder scratch;
-  ASSERT_EQ(run_launcher(executable, {executable}, scratch.path()).exit_code, 0u);
+  const std::wstring cache = first_published(executable, folder, scratch.path());
+  ASSERT_FALSE(cache.empty());
   const std::vector<std::wstring> published = published_caches(folder);
-  ASSERT_EQ(published.size(), 1u);
-  const std::wstring cache = folder + L"\\" + published[0];
   PSID system = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-18", &system));
   const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(cache.c_str()), SE_FILE_OBJECT,
@@ -81,12 +90,9 @@ TEST(CacheMode, CacheDirectoryOfAnotherOwnerIsRefused) {
 TEST(CacheMode, LinkPlantedAtTheCachePathIsRefused) {
   const std::wstring executable = cached_campaign(L"link");
   const std::wstring folder = cache_name_folder(L"korvel-test-link");
-  remove_tree(folder);
   ScratchFolder scratch;
-  ASSERT_EQ(run_launcher(executable, {executable}, scratch.path()).exit_code, 0u);
-  const std::vector<std::wstring> published = published_caches(folder);
-  ASSERT_EQ(published.size(), 1u);
-  const std::wstring cache = folder + L"\\" + published[0];
+  const std::wstring cache = first_published(executable, folder, scratch.path());
+  ASSERT_FALSE(cache.empty());
   const std::wstring elsewhere = scratch.make(L"elsewhere");
   remove_tree(cache);
   const bool made = CreateSymbolicLinkW(cache.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
