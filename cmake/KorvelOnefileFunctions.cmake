@@ -8,15 +8,16 @@
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
-#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>])
+#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main library and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
 # all at the top. An imported main library (a prebuilt DLL) brings the DLLs it needs in FILES.
 # The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
 # other option is the korvel-pack option of the same name in lower case with '-' for '_'
-# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, ...). The main library gets the
-# include folder of korvel/run_code.h.
+# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, ...); EXCLUDE gives one --exclude per
+# pattern, matched against the staged folder (write '/' between folders). The main library gets
+# the include folder of korvel/run_code.h.
 include_guard(GLOBAL)
 
 function(_korvel_onefile_fail name text)
@@ -36,7 +37,8 @@ function(korvel_add_onefile name)
             CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
-  cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "FILES")
+  set(lists FILES EXCLUDE)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
     list(GET arg_UNPARSED_ARGUMENTS 0 first)
@@ -47,7 +49,7 @@ function(korvel_add_onefile name)
   endforeach()
   set(seen)
   foreach(argument IN LISTS ARGN)
-    if(argument IN_LIST flags OR argument IN_LIST values OR argument STREQUAL "FILES")
+    if(argument IN_LIST flags OR argument IN_LIST values OR argument IN_LIST lists)
       if(argument IN_LIST seen)
         _korvel_onefile_fail(${name} "option ${argument} is given twice")
       endif()
@@ -158,6 +160,9 @@ function(korvel_add_onefile name)
       string(REPLACE "_" "-" switch "${switch}")
       list(APPEND pack_options "${switch}=${arg_${option}}")
     endif()
+  endforeach()
+  foreach(pattern IN LISTS arg_EXCLUDE)
+    list(APPEND pack_options "--exclude=${pattern}")
   endforeach()
 
   set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)
