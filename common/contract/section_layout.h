@@ -10,7 +10,10 @@
      0x0810  512     korvel_version: likewise
      0x0A10  512     korvel_file_version: likewise
      0x0C10  512     korvel_product_version: likewise
-     0x0E10  496     zero
+     0x0E10  464     zero
+     0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
+     0x0FE4  12      zero
+     0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
      0x1000  L       korvel_attached_data: the block
    The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
    assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
@@ -28,6 +31,11 @@
 #define KORVEL_FILE_VERSION_OFFSET 0x0A10
 #define KORVEL_PRODUCT_VERSION_OFFSET 0x0C10
 #define KORVEL_VERSION_CAPACITY 256 /* UTF-16 units, terminator included, for each version text */
+#define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
+#define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
+#define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */
+#define KORVEL_PAYLOAD_ID_OFFSET 0x0FF0
+#define KORVEL_PAYLOAD_ID_SIZE 16
 #define KORVEL_BLOCK_OFFSET 0x1000
 #define KORVEL_SECTION_ALIGNMENT_LOG2 3
 

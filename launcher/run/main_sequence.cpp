@@ -19,6 +19,7 @@
 #include "paths/executable_path.h"
 #include "paths/spec_expansion.h"
 #include "payload/attached_data.h"
+#include "payload/cache_directory.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
 #include "payload/target_directory.h"
@@ -64,19 +65,33 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   const Role role = decide_role();
   if (role == Role::parent) prepare_parent_environment();
 
-  // A failed expansion is reported before anything is made of its partial text: made
-  // absolute, an empty one (a temporary folder the system could not give) would end the
-  // process without the message.
-  if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity))
-    fail_spec_expansion(korvel_directory_spec);
-  normalize_target_directory();
+  // In cache mode a child takes the cache directory that its parent found or made.
+  const bool exported =
+      role == Role::child && cache_mode() && take_exported_cache_directory(g_target_directory);
+  if (!exported) {
+    // A failed expansion is reported before anything is made of its partial text: made
+    // absolute, an empty one (a temporary folder the system could not give) would end the
+    // process without the message.
+    if (!expand_spec(g_target_directory, korvel_directory_spec, kPathCapacity))
+      fail_spec_expansion(korvel_directory_spec);
+    normalize_target_directory();
+    // In cache mode the spec names the cache's <name> folder; each payload has its own below it.
+    if (cache_mode()) append_payload_id(g_target_directory);
+  }
 
   if (role == Role::parent && !SetConsoleCtrlHandler(console_control_handler, TRUE)) {
     fail_register_control_handler();
   }
   check_attached_data_header(korvel_attached_data, korvel_attached_data_length);
-  open_stream_reader(korvel_attached_data + kBlockHeaderSize,
-                     static_cast<size_t>(korvel_attached_data_length - kBlockHeaderSize));
+  const unsigned char* frame = korvel_attached_data + kBlockHeaderSize;
+  const size_t frame_size = static_cast<size_t>(korvel_attached_data_length - kBlockHeaderSize);
+  if (role == Role::parent && cache_mode()) {
+    g_unpacking_started.store(true);
+    prepare_cache_directory(frame, frame_size);
+    export_child_environment();
+    return static_cast<int>(launch_child());
+  }
+  open_stream_reader(frame, frame_size);
   g_unpacking_started.store(true);
   if (role == Role::parent) create_target_directory();
 

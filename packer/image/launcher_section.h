@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/section_layout.h"
+#include "payload/block_writer.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
 inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;
@@ -28,6 +29,8 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_version", KORVEL_VERSION_OFFSET},
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
+    {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
+    {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
 };
 
@@ -39,12 +42,16 @@ struct SectionTexts {
   std::u16string product_version;
 };
 
-// The header page for `texts` and a block of `block_length` bytes. The texts must fit.
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length);
+// The header page for `texts`, the KORVEL_CACHE_* bits `cache_flags` and `block`. The texts
+// must fit.
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint32_t cache_flags,
+                                              const WrittenBlock& block);
 
 struct HeaderPage {
   uint64_t block_length = 0;
   SectionTexts texts;
+  uint32_t cache_flags = 0;
+  PayloadId payload_id{};
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.

@@ -14,6 +14,8 @@ struct ListingSummary {
   std::string main_program;  // the first entry's name; empty: no entry
   FrameFacts frame;
   SectionTexts texts;
+  PayloadId payload_id{};
+  uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   ExecutableFacts executable;
 };
 
