@@ -21,6 +21,7 @@ import subprocess
 import sys
 import time
 
+import cache_cost
 import figures
 import nsis_portable
 import reference_app
@@ -280,12 +281,14 @@ class Settings:
         self.scaling_payloads = scaling.PAYLOADS + ((scaling.FIFTY_THOUSAND,) if fifty_thousand else ())
         if quick:
             self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 1, 3, 2, 1
+            self.cache_rounds = 1
             self.sweep_rounds = 2
             self.levels, self.thread_counts, self.default_repeats = [3, 19], [cores], 1
             self.scaling_rounds, self.small_share, self.large_bytes = 1, 0.1, 60_000_000
             self.small_count = reference_app.SMALL_FILE_COUNT // 10
         else:
             self.rounds, self.measured_runs, self.memory_runs, self.fixed_rounds = 8, 20, 5, 10
+            self.cache_rounds = 8
             self.sweep_rounds = 40
             self.levels, self.thread_counts, self.default_repeats = [3, 9, 15, 19, 22], [cores, 1], 3
             self.scaling_rounds, self.small_share, self.large_bytes = 3, 1.0, reference_app.LARGE_TOTAL_BYTES
@@ -342,8 +345,9 @@ def sweep_launchers(layout, near_empty, near_empty_exe):
     return {"default": near_empty_exe, "unswept": unswept}
 
 
-def sweep_only(layout, settings):
-    """The near-empty application alone, packed and checked, then the sweep's rounds."""
+def start_partial_run(layout):
+    """The start of a bench of one part: fresh output folders, the prefix's Temp found and
+    cleared. Returns the start time and the load average."""
     started = time.perf_counter()
     load_at_start = os.getloadavg()
     for folder in (layout.out, layout.results):
@@ -351,6 +355,12 @@ def sweep_only(layout, settings):
         os.makedirs(folder)
     layout.wine_temp = find_wine_temp()
     clear_left_target_directories(layout)
+    return started, load_at_start
+
+
+def sweep_only(layout, settings):
+    """The near-empty application alone, packed and checked, then the sweep's rounds."""
+    started, load_at_start = start_partial_run(layout)
     sweep_cost.prepare("empty", layout.wine_temp)
     application = reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"),
                                                             layout.tool(reference_app.MAIN_LIBRARY))
@@ -370,6 +380,43 @@ def sweep_only(layout, settings):
     log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end; sweep bench took {(time.perf_counter() - started) / 60:.1f} min")
 
 
+def cache_only(layout, settings):
+    """The applications of the cache targets (reference, near-empty, 10,000 small files), packed
+    per run and cached, then the cache rounds."""
+    started, load_at_start = start_partial_run(layout)
+    log("Applications")
+    main_library = layout.tool(reference_app.MAIN_LIBRARY)
+    reference = reference_app.make_reference_application(os.path.join(layout.apps, "reference"), main_library)
+    apps = {"reference": reference,
+            "near_empty": reference_app.make_near_empty_application(os.path.join(layout.apps, "near_empty"),
+                                                                    main_library),
+            "many_small": reference_app.make_many_small_files_application(
+                os.path.join(layout.apps, "many_small"), main_library, reference, settings.small_count,
+                settings.small_share)}
+    exes = {}
+    for name, application in apps.items():
+        log(f"  {name.replace('_', '-') + ':':<12}{application.describe()}")
+        exes[f"launcher_{name}"] = os.path.join(layout.out, f"launcher_{name}.exe")
+        pack(layout, application, output=exes[f"launcher_{name}"])
+        check_launcher_run(layout, exes[f"launcher_{name}"])
+    cache_rounds(layout, apps, exes, settings, load_at_start)
+    log(f"cache bench took {(time.perf_counter() - started) / 60:.1f} min")
+
+
+def cache_rounds(layout, apps, exes, settings, load_at_start):
+    log(f"Cache mode: {settings.cache_rounds} interleaved rounds")
+    raw = cache_cost.measure(layout, apps, exes, settings.cache_rounds, settings.measured_runs, windows_path, log,
+                             functools.partial(clear_left_target_directories, layout))
+    raw["load"] = {"start": load_at_start, "end": os.getloadavg()}
+    with open(os.path.join(layout.results, "cache.json"), "w") as raw_file:
+        json.dump(raw, raw_file, indent=1)
+    log("")
+    for line in cache_cost.summary_lines(raw):
+        log(line)
+    log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end")
+    return raw
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the bench build folder")
@@ -379,12 +426,16 @@ def main():
                         help="also 50,000 small files cut from the large application (about 12 minutes more)")
     parser.add_argument("--sweep-only", action="store_true",
                         help="only the cost of the sweep of ended runs' folders (about 3 minutes)")
+    parser.add_argument("--cache-only", action="store_true",
+                        help="only the cache mode's targets (about 8 minutes)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
     settings = Settings(options.quick, options.fifty_thousand, cores)
     if options.sweep_only:
         return sweep_only(layout, settings)
+    if options.cache_only:
+        return cache_only(layout, settings)
 
     started = time.perf_counter()
     load_at_start = os.getloadavg()
@@ -468,6 +519,8 @@ def main():
     swept = sweep_cost.measure(layout, sweep_launchers(layout, apps["near_empty"], exes["launcher_near_empty"]),
                           settings.sweep_rounds, log, clear)
 
+    cached = cache_rounds(layout, apps, exes, settings, load_at_start)
+
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
                  "near_empty": windows_path(exes["launcher_near_empty"])}
@@ -508,10 +561,11 @@ def main():
                        "whole_runs": {k: v.times for k, v in scaled_whole.items()},
                        "failed_runs": {k: v.failed_runs for k, v in scaled_whole.items()},
                        "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},
+           "cache": cached,
            "load": {"start": load_at_start, "end": os.getloadavg()}, "settle_seconds": timing.SETTLE_SECONDS}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
-    summary = figures.summarise(raw)
+    summary = figures.summarise(raw) + "\n".join(cache_cost.summary_lines(raw["cache"])) + "\n"
     with open(os.path.join(layout.results, "summary.txt"), "w") as summary_file:
         summary_file.write(summary)
     log("")

@@ -8,8 +8,8 @@
 #                      [CONSOLE | GUI] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
-#                      [DIRECTORY_SPEC <s>] [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>]
-#                      [EXCLUDE <pattern>...])
+#                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
+#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
@@ -33,8 +33,10 @@ function(_korvel_onefile_absolute out path base)
 endfunction()
 
 function(korvel_add_onefile name)
-  set(flags CONSOLE GUI UTF8 DPI_AWARE REQUIRE_ADMIN)
-  set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC)
+  # Quoted: set() would take a bare CACHE for its own keyword.
+  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY")
+  set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
+            CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
   set(lists FILES EXCLUDE)
@@ -98,6 +100,12 @@ function(korvel_add_onefile name)
       _korvel_onefile_fail(${name} "${option} takes a whole number, not '${arg_${option}}'")
     endif()
   endforeach()
+  if(DEFINED arg_CACHE_NAME AND NOT arg_CACHE)
+    _korvel_onefile_fail(${name} "CACHE_NAME needs CACHE")
+  endif()
+  if(arg_CACHE_VERIFY AND NOT arg_CACHE)
+    _korvel_onefile_fail(${name} "CACHE_VERIFY needs CACHE")
+  endif()
   # The ranges korvel-pack accepts, checked here as well so that a wrong value stops the
   # configuration instead of the build.
   if(DEFINED arg_LEVEL AND (arg_LEVEL LESS 1 OR arg_LEVEL GREATER 22))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The reliability campaign: damaged attached data (1,000 seeded cases), a full disk, twenty
-# instances at once, faults in the main library, the cleanup against a lock, and the packer
+# instances at once, faults in the main library, the cleanup against a lock, cache mode (first
+# runs at once, a killed first run, damages, versions), and the packer
 # under load and on bad trees. Prints each part's table and a summary; exits 1 when a part
 # missed a requirement. Not part of the test suite (ctest runs short versions of each part).
 #   scripts/reliability-campaign.sh [--cases N] [--first-seed N] [--jobs N]
@@ -55,6 +56,7 @@ failed=0
   part "twenty instances" "$wine_run" "$driver" instances --count 20
   part "faults in the main library" "$wine_run" "$driver" faults
   part "cleanup against a lock" "$wine_run" "$driver" lock
+  part "cache mode" "$wine_run" "$driver" cache
   part "packer under load" python3 tests/reliability/packer_load.py --full --pack "$build/kit/bin/korvel-pack" \
     --wine "$wine_run" --driver "$driver" --work "$results/packer"
   echo

@@ -14,7 +14,10 @@
                      0 a library that exports run_code, hosted by the launcher's own child;
                      1 an executable, started itself as the child. Zero in a section
                      written before the field existed, so such a section reads as 0.
-     0x0E14  492     zero
+     0x0E14  460     zero
+     0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
+     0x0FE4  12      zero
+     0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
      0x1000  L       korvel_attached_data: the block
    The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
    assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
@@ -35,6 +38,11 @@
 #define KORVEL_MAIN_KIND_OFFSET 0x0E10
 #define KORVEL_MAIN_KIND_RUN_CODE 0
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
+#define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
+#define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
+#define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */
+#define KORVEL_PAYLOAD_ID_OFFSET 0x0FF0
+#define KORVEL_PAYLOAD_ID_SIZE 16
 #define KORVEL_BLOCK_OFFSET 0x1000
 #define KORVEL_SECTION_ALIGNMENT_LOG2 3
 

@@ -9,6 +9,10 @@ inline constexpr char kTimeMicrosecondsVariable[] = "KORVEL_ONEFILE_TIME_US";
 inline constexpr char kRandomVariable[] = "KORVEL_ONEFILE_RANDOM";
 inline constexpr char kDirectoryVariable[] = "KORVEL_ONEFILE_DIRECTORY";
 inline constexpr char kOriginalArgv0Variable[] = "KORVEL_ORIGINAL_ARGV0";
+// Cache mode: the cache directory, which the parent hands to its child so that the child need
+// not expand {CACHE_DIR} or {HOME} again (their query loads the shell library, a third of a
+// reused start's time under wine).
+inline constexpr char kCacheDirectoryVariable[] = "KORVEL_ONEFILE_CACHE_DIRECTORY";
 
 // Widens ASCII text one byte at a time into `output` (capacity counts the terminator);
 // a byte that does not give exactly one wide character, or text that does not fit,

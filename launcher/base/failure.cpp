@@ -27,6 +27,9 @@ constexpr char kFindEntryPoint[] = "Error, DLL entry point not found.";
 constexpr char kRegisterControlHandler[] = "Error, failed to register signal handler.";
 constexpr char kTargetDirectoryExists[] = "Error, target directory already exists.";
 constexpr char kTargetDirectoryInUse[] = "Error, target directory is in use by another run.";
+constexpr char kCachePathLink[] = "Error, cache directory path runs through a junction or symbolic link.";
+constexpr char kCacheNotOwned[] = "Error, cache directory is not owned by the user.";
+constexpr char kPublishCache[] = "Error, couldn't publish cache directory.";
 constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
 constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
 constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
@@ -99,3 +102,6 @@ void fail_find_entry_point() { fail_with_message(kFindEntryPoint); }
 void fail_register_control_handler() { fail_with_message(kRegisterControlHandler); }
 void fail_target_directory_exists() { fail_with_message(kTargetDirectoryExists); }
 void fail_target_directory_in_use() { fail_with_message(kTargetDirectoryInUse); }
+void fail_cache_path_link() { fail_with_message(kCachePathLink); }
+void fail_cache_not_owned() { fail_with_message(kCacheNotOwned); }
+void fail_publish_cache(uint32_t code) { fail_with_system_error(kPublishCache, code); }

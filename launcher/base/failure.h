@@ -22,3 +22,6 @@ void report_system_error(const char* message, uint32_t code);
 [[noreturn]] void fail_register_control_handler();
 [[noreturn]] void fail_target_directory_exists();
 [[noreturn]] void fail_target_directory_in_use();
+[[noreturn]] void fail_cache_path_link();
+[[noreturn]] void fail_cache_not_owned();
+[[noreturn]] void fail_publish_cache(uint32_t code);

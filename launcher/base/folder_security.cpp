@@ -17,20 +17,34 @@ constexpr wchar_t kBeforeUser[] = L"D:P(A;OICI;FA;;;";
 // SY: SYSTEM; BA: the built-in Administrators group.
 constexpr wchar_t kAfterUser[] = L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-// The token user's SID as text ("S-1-5-21-..."), allocated by the system; null on failure.
-wchar_t* token_user_text() {
+// Room for a TOKEN_USER or a TOKEN_OWNER and the SID it points to.
+struct TokenSid {
+  alignas(TOKEN_USER) unsigned char bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+};
+
+// Reads the token's user (TokenUser) or default owner (TokenOwner) into `sid`; the SID itself
+// is the first member of either structure.
+PSID read_token_sid(TOKEN_INFORMATION_CLASS kind, TokenSid* sid) {
   OpenProcessTokenFunction open_token = security_open_process_token();
   GetTokenInformationFunction get_information = security_get_token_information();
-  SidToTextFunction sid_to_text = security_convert_sid_to_string_sid();
-  if (open_token == nullptr || get_information == nullptr || sid_to_text == nullptr) return nullptr;
+  if (open_token == nullptr || get_information == nullptr) return nullptr;
   HANDLE token = nullptr;
   if (!open_token(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-  alignas(TOKEN_USER) unsigned char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
   DWORD length = 0;
-  const BOOL read = get_information(token, TokenUser, user, sizeof user, &length);
+  const BOOL read = get_information(token, kind, sid->bytes, sizeof sid->bytes, &length);
   CloseHandle(token);
+  if (!read) return nullptr;
+  return kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(sid->bytes)->User.Sid
+                           : reinterpret_cast<TOKEN_OWNER*>(sid->bytes)->Owner;
+}
+
+// The token user's SID as text ("S-1-5-21-..."), allocated by the system; null on failure.
+wchar_t* token_user_text() {
+  SidToTextFunction sid_to_text = security_convert_sid_to_string_sid();
+  TokenSid user;
+  PSID sid = read_token_sid(TokenUser, &user);
   wchar_t* text = nullptr;
-  if (!read || !sid_to_text(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text)) return nullptr;
+  if (sid_to_text == nullptr || sid == nullptr || !sid_to_text(sid, &text)) return nullptr;
   return text;
 }
 
@@ -54,4 +68,26 @@ PSECURITY_DESCRIPTOR private_folder_security() {
     g_private_folder_security = descriptor;  // kept for the rest of the process
   }
   return g_private_folder_security;
+}
+
+FolderOwner folder_owner(const wchar_t* path) {
+  GetFileSecurityFunction get_security = security_get_file_security();
+  GetDescriptorOwnerFunction get_owner = security_get_security_descriptor_owner();
+  EqualSidFunction equal = security_equal_sid();
+  if (get_security == nullptr || get_owner == nullptr || equal == nullptr) return FolderOwner::unknown;
+  alignas(
+      SECURITY_DESCRIPTOR) unsigned char descriptor[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE + 64];
+  DWORD needed = 0;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!get_security(path, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) ||
+      !get_owner(descriptor, &owner, &defaulted) || owner == nullptr) {
+    return FolderOwner::unknown;
+  }
+  TokenSid user, default_owner;
+  PSID user_sid = read_token_sid(TokenUser, &user);
+  PSID owner_sid = read_token_sid(TokenOwner, &default_owner);
+  if (user_sid == nullptr) return FolderOwner::unknown;
+  return equal(owner, user_sid) || (owner_sid != nullptr && equal(owner, owner_sid)) ? FolderOwner::user
+                                                                                     : FolderOwner::other;
 }

@@ -10,3 +10,11 @@
 // nothing else; no owner, group or SACL, so the system's defaults apply to those. Built on
 // first use and kept; null when the token or advapi32 cannot be had.
 PSECURITY_DESCRIPTOR private_folder_security();
+
+enum class FolderOwner {
+  user,     // the process token's user, or its default owner (the Administrators of an elevated run)
+  other,    // anyone else: the folder may have been made for us to run from by another user
+  unknown,  // the owner cannot be read (no advapi32, a file system without owners)
+};
+// Who owns the folder `path` ("\\?\" form or plain).
+FolderOwner folder_owner(const wchar_t* path);

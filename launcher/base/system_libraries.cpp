@@ -50,3 +50,13 @@ TextToSecurityDescriptorFunction security_convert_string_security_descriptor() {
   return as<TextToSecurityDescriptorFunction>(
       security_function("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
 }
+
+GetFileSecurityFunction security_get_file_security() {
+  return as<GetFileSecurityFunction>(security_function("GetFileSecurityW"));
+}
+
+GetDescriptorOwnerFunction security_get_security_descriptor_owner() {
+  return as<GetDescriptorOwnerFunction>(security_function("GetSecurityDescriptorOwner"));
+}
+
+EqualSidFunction security_equal_sid() { return as<EqualSidFunction>(security_function("EqualSid")); }

@@ -10,6 +10,10 @@ using OpenProcessTokenFunction = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
 using GetTokenInformationFunction = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
 using SidToTextFunction = BOOL(WINAPI*)(PSID, LPWSTR*);
 using TextToSecurityDescriptorFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+using GetFileSecurityFunction = BOOL(WINAPI*)(LPCWSTR, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD,
+                                              LPDWORD);
+using GetDescriptorOwnerFunction = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, PSID*, LPBOOL);
+using EqualSidFunction = BOOL(WINAPI*)(PSID, PSID);
 
 // Null when the library or the function cannot be had.
 GetFolderPathFunction shell_get_folder_path();
@@ -18,3 +22,6 @@ OpenProcessTokenFunction security_open_process_token();
 GetTokenInformationFunction security_get_token_information();
 SidToTextFunction security_convert_sid_to_string_sid();
 TextToSecurityDescriptorFunction security_convert_string_security_descriptor();
+GetFileSecurityFunction security_get_file_security();
+GetDescriptorOwnerFunction security_get_security_descriptor_owner();
+EqualSidFunction security_equal_sid();

@@ -6,6 +6,8 @@
 #include <cwchar>
 
 #include "base/capacities.h"
+#include "base/deadline.h"
+#include "base/folder_listing.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 
@@ -13,13 +15,6 @@ namespace {
 
 constexpr int kDeletionRetries = 20;
 constexpr DWORD kRetryPauseMilliseconds = 100;
-
-bool past(int64_t deadline) {
-  if (deadline == 0) return false;
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart > deadline;
-}
 
 bool delete_file(const wchar_t* path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -29,18 +24,14 @@ bool delete_file(const wchar_t* path, DWORD attributes) {
 // Deletes what lies below the directory `path` (`length` characters), except a file named
 // `kept` directly in it (null: none). True when nothing else is left there.
 bool delete_tree_below(wchar_t* path, size_t length, const wchar_t* kept, int64_t deadline) {
-  if (length + 3 >= kLongPathCapacity) return false;
-  wcscpy(path + length, L"\\*");
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  path[length] = L'\0';
+  HANDLE search = start_listing(path, length, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool all_deleted = true;
   do {
     const wchar_t* name = found.cFileName;
     const DWORD attributes = found.dwFileAttributes;
-    if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) continue;
+    if (is_dot_entry(name)) continue;
     if (kept != nullptr && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(name, kept) == 0) continue;
     if (past(deadline)) {
       all_deleted = false;

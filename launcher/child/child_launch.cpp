@@ -8,6 +8,8 @@
 #include "base/failure.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
+#include "payload/cache_directory.h"
+#include "child/cache_collection.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"
@@ -84,8 +86,12 @@ uint32_t supervise_child(HANDLE child) {
   }
 
   // Off the path to the application: the child is on its way while the parent clears up after
-  // runs that were killed.
-  sweep_ended_runs();
+  // runs that were killed, or, in cache mode, after versions no longer used.
+  if (cache_mode()) {
+    collect_cache_versions();
+  } else {
+    sweep_ended_runs();
+  }
 
   const uint32_t exit_code = wait_for_exit(child);
   if (HANDLE unused = g_child_handle.exchange(nullptr)) CloseHandle(unused);

@@ -10,6 +10,7 @@
 
 #include "base/build_settings.h"
 #include "base/capacities.h"
+#include "base/deadline.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
@@ -21,19 +22,6 @@ namespace {
 constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 constexpr int kMostSiblingsPerRun = 16;
 constexpr int64_t kSweepMilliseconds = 50;
-
-int64_t sweep_deadline() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return now.QuadPart + frequency.QuadPart * kSweepMilliseconds / 1000;
-}
-
-bool past(int64_t deadline) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now.QuadPart > deadline;
-}
 
 // The start of the names to look for: non-empty, one component, and the start of our own
 // directory's name (else the spec's text and the directory do not match up, and nothing is
@@ -53,7 +41,7 @@ void sweep_ended_runs() {
   const wchar_t* own_name = last_backslash + 1;
   wchar_t start[kPathCapacity];
   if (!find_name_start(start, kPathCapacity, own_name)) return;
-  const int64_t deadline = sweep_deadline();
+  const int64_t deadline = deadline_after(kSweepMilliseconds);
 
   auto* path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
   if (path == nullptr) return;

@@ -13,6 +13,7 @@
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "contract/entry_name_rules.h"
+#include "payload/cache_record.h"
 #include "payload/directories.h"
 #include "payload/stream_reader.h"
 
@@ -102,6 +103,7 @@ bool run_entry_loop(bool stop_at_main_library) {
     }
     uint64_t size;
     read_exactly(&size, sizeof size);
+    record_entry(g_entry_name, size);
     create_parent_directories(g_entry_path);
     HANDLE file = create_entry_file(g_entry_path);
     if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);

@@ -42,6 +42,16 @@ korvel_product_version:  /* 0.0.0 */
 korvel_main_kind:
     .long KORVEL_MAIN_KIND_RUN_CODE
 
+    .org section_start + KORVEL_CACHE_FLAGS_OFFSET
+    .globl korvel_cache_flags
+korvel_cache_flags:  /* unpacked per run */
+    .long 0
+
+    .org section_start + KORVEL_PAYLOAD_ID_OFFSET
+    .globl korvel_payload_id
+korvel_payload_id:
+    .fill KORVEL_PAYLOAD_ID_SIZE, 1, 0
+
     .org section_start + KORVEL_BLOCK_OFFSET
     .globl korvel_attached_data
 korvel_attached_data:

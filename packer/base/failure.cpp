@@ -104,6 +104,22 @@ void fail_directory_spec_not_own_folder(std::string_view spec) {
       "or one reached through dots: end it in a component with literal text or a per-run key ({PID}, "
       "{TIME}, {TIME_US} or {RANDOM})");
 }
+void fail_option_needs_cache(std::string_view option) {
+  fail_usage("option " + std::string(option) + " needs --cache");
+}
+void fail_cache_spec_per_run(std::string_view spec) {
+  fail_usage("--directory-spec " + quoted(spec) +
+             " has a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}), which --cache refuses: every run "
+             "would unpack into a folder of its own");
+}
+void fail_cache_spec_base(std::string_view spec) {
+  fail_usage("--directory-spec " + quoted(spec) +
+             " must begin with {CACHE_DIR} or {HOME} with --cache: temporary folders are emptied by "
+             "cleaners under a running application");
+}
+void fail_cache_name(std::string_view name, std::string_view why) {
+  fail_usage("--cache-name " + quoted(name) + " " + std::string(why));
+}
 void fail_output_inside_input(std::string_view option, std::string_view output,
                               std::string_view input_folder) {
   fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " +
@@ -212,6 +228,11 @@ void fail_name_matches_folder(std::string_view file, std::string_view folder) {
 void fail_name_run_marker(std::string_view name, std::string_view marker) {
   fail(kExitBadInput, "name " + quoted(name) + " is taken by the launcher's run marker (" + quoted(marker) +
                           " in any letter case), which it keeps at the top of the folder it unpacks to");
+}
+
+void fail_name_cache_file(std::string_view name, std::string_view file) {
+  fail(kExitBadInput, "name " + quoted(name) + " is taken by the launcher's " + quoted(file) +
+                          " (in any letter case), which it keeps at the top of the cache directory");
 }
 
 void fail_template_unreadable(std::string_view path, int error) {

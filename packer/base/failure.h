@@ -49,6 +49,11 @@ std::string error_text(int error);
 [[noreturn]] void fail_directory_spec_colon(std::string_view spec);
 [[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
+[[noreturn]] void fail_option_needs_cache(std::string_view option);
+[[noreturn]] void fail_cache_spec_per_run(std::string_view spec);
+[[noreturn]] void fail_cache_spec_base(std::string_view spec);
+[[noreturn]] void fail_cache_name(std::string_view name, std::string_view why);
+[[noreturn]] void fail_name_cache_file(std::string_view name, std::string_view file);
 [[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
                                            std::string_view input_folder);
 [[noreturn]] void fail_output_is_read_file(std::string_view option, std::string_view output,

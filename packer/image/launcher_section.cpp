@@ -24,16 +24,20 @@ bool get_text(const unsigned char* page, uint32_t offset, size_t capacity, std::
 
 }  // namespace
 
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length,
-                                              MainProgramKind kind) {
+static_assert(KORVEL_PAYLOAD_ID_SIZE == kPayloadIdSize);
+
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const HeaderSettings& settings,
+                                              const WrittenBlock& block) {
   std::vector<unsigned char> page(kHeaderPageSize, 0);
   std::memcpy(page.data() + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker);
-  store_u64(page.data() + KORVEL_LENGTH_OFFSET, block_length);
+  store_u64(page.data() + KORVEL_LENGTH_OFFSET, block.length);
+  store_u32(page.data() + KORVEL_CACHE_FLAGS_OFFSET, settings.cache_flags);
+  std::memcpy(page.data() + KORVEL_PAYLOAD_ID_OFFSET, block.payload_id.data(), kPayloadIdSize);
   put_text(page, KORVEL_DIRECTORY_SPEC_OFFSET, texts.directory_spec);
   put_text(page, KORVEL_VERSION_OFFSET, texts.version);
   put_text(page, KORVEL_FILE_VERSION_OFFSET, texts.file_version);
   put_text(page, KORVEL_PRODUCT_VERSION_OFFSET, texts.product_version);
-  store_u32(page.data() + KORVEL_MAIN_KIND_OFFSET, static_cast<uint32_t>(kind));
+  store_u32(page.data() + KORVEL_MAIN_KIND_OFFSET, static_cast<uint32_t>(settings.main_kind));
   return page;
 }
 
@@ -43,6 +47,8 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
     return false;
   }
   decoded->block_length = load_u64(page + KORVEL_LENGTH_OFFSET);
+  decoded->cache_flags = load_u32(page + KORVEL_CACHE_FLAGS_OFFSET);
+  std::memcpy(decoded->payload_id.data(), page + KORVEL_PAYLOAD_ID_OFFSET, kPayloadIdSize);
   const struct {
     const char* name;
     uint32_t offset;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/section_layout.h"
+#include "payload/block_writer.h"
 #include "pe/main_program.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
@@ -30,6 +31,8 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
+    {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
+    {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
 };
 
@@ -41,14 +44,21 @@ struct SectionTexts {
   std::u16string product_version;
 };
 
-// The header page for `texts`, a block of `block_length` bytes and a main program of `kind`.
-// The texts must fit.
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint64_t block_length,
-                                              MainProgramKind kind = MainProgramKind::library);
+// What the header page records besides the texts and the block.
+struct HeaderSettings {
+  uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
+  MainProgramKind main_kind = MainProgramKind::library;
+};
+
+// The header page for `texts`, `settings` and `block`. The texts must fit.
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const HeaderSettings& settings,
+                                              const WrittenBlock& block);
 
 struct HeaderPage {
   uint64_t block_length = 0;
   SectionTexts texts;
+  uint32_t cache_flags = 0;
+  PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
 };
 

@@ -115,7 +115,8 @@ uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_s
 
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
-                             const BlockWriter& write_block, OutputFile& output, MainProgramKind main_kind) {
+                             const BlockWriter& write_block, OutputFile& output,
+                             const HeaderSettings& settings) {
   const uint32_t resource_size = static_cast<uint32_t>(resource_section.size());
   const PackedLayout planned = plan_packed_layout(image, resource_size, 0);
 
@@ -132,9 +133,10 @@ void write_packed_executable(const LauncherTemplate& image,
   output.write_zeros(planned.resources.SizeOfRawData - resource_section.size());
   output.write(image.bytes.data() + image.relocations().PointerToRawData, image.relocations().SizeOfRawData);
   if (output.bytes_written() != planned.launcher.PointerToRawData) broken_invariant("lost its place");
-  output.write(encode_header_page(texts, 0, main_kind).data(), kHeaderPageSize);
+  output.write_zeros(kHeaderPageSize);  // written once the block's length and id are known
 
-  const uint64_t block_length = write_block(output, largest_block_length(image, resource_size));
+  const WrittenBlock block = write_block(output, largest_block_length(image, resource_size));
+  const uint64_t block_length = block.length;
   const PackedLayout layout = plan_packed_layout(image, resource_size, block_length);
   if (layout.launcher.PointerToRawData != planned.launcher.PointerToRawData)
     broken_invariant("lost its place");
@@ -164,9 +166,8 @@ void write_packed_executable(const LauncherTemplate& image,
                           encoded.data() + headers.section_table_offset() + i * kSectionHeaderSize);
   }
   output.write_at(0, encoded.data(), encoded.size());
-  unsigned char length[8];
-  store_u64(length, block_length);
-  output.write_at(layout.launcher.PointerToRawData + KORVEL_LENGTH_OFFSET, length, sizeof length);
+  output.write_at(layout.launcher.PointerToRawData, encode_header_page(texts, settings, block).data(),
+                  kHeaderPageSize);
 
   unsigned char checksum[4];
   store_u32(checksum, compute_checksum(output, layout.file_size, headers.checksum_offset()));

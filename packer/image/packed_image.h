@@ -34,13 +34,13 @@ PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource
 // The largest block that keeps the image below kLargestImageSize.
 uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_size);
 
-// Writes the block at the current end of `output` and returns its length; it must stop (fail)
-// as soon as the block would grow beyond `largest_length`.
-using BlockWriter = std::function<uint64_t(OutputFile& output, uint64_t largest_length)>;
+// Writes the block at the current end of `output` and returns its length and payload id; it
+// must stop (fail) as soon as the block would grow beyond `largest_length`.
+using BlockWriter = std::function<WrittenBlock(OutputFile& output, uint64_t largest_length)>;
 
 // Writes the whole executable to `output`, which is empty. `resource_section` must have been
 // built for the template's resource RVA (resources().VirtualAddress), which does not move.
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
                              const BlockWriter& write_block, OutputFile& output,
-                             MainProgramKind main_kind = MainProgramKind::library);
+                             const HeaderSettings& settings = {});

@@ -1,11 +1,13 @@
 // Writes header, frame and trailer of the attached data block.
 #include "payload/block_writer.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "payload/payload_stream.h"
 
-uint64_t write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,
-                              OutputFile& output, uint64_t largest_length) {
+WrittenBlock write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,
+                                  OutputFile& output, uint64_t largest_length) {
   const uint64_t start = output.bytes_written();
   const auto check_length = [&](uint64_t trailing) {
     if (output.bytes_written() - start + trailing > largest_length) fail_block_too_large(largest_length);
@@ -13,7 +15,9 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
   output.write(kBlockMagic, sizeof kBlockMagic);
 
   FrameCompressor compressor(output, payload_stream_size(files), settings);
+  Sha256 digest;
   produce_payload_stream(files, [&](const unsigned char* bytes, size_t count) {
+    digest.update(bytes, count);
     compressor.compress(bytes, count);
     check_length(kBlockTrailerSize);
   });
@@ -24,5 +28,9 @@ uint64_t write_attached_block(const std::vector<SourceFile>& files, const Compre
   output.write(padding, sizeof padding);
   const uint64_t block_length = output.bytes_written() - start + kBlockLengthFieldSize;
   output.write_u64_le(block_length - kBlockLengthFieldSize);
-  return block_length;
+  unsigned char full[kSha256Size];
+  digest.finish(full);
+  PayloadId id;
+  std::copy(full, full + kPayloadIdSize, id.begin());
+  return WrittenBlock(block_length, id);
 }

@@ -103,6 +103,30 @@ SourceTree list_files(const fs::path& root, const std::vector<std::string>& excl
   return tree;
 }
 
+// The extension of an entry name's last component, ASCII letters in lower case: what comes
+// after its last dot, empty without one.
+std::u16string folded_extension(const std::u16string& entry_name) {
+  const size_t component = entry_name.rfind(u'\\');
+  const size_t dot = entry_name.rfind(u'.');
+  if (dot == std::u16string::npos || (component != std::u16string::npos && dot < component)) return {};
+  std::u16string extension = entry_name.substr(dot + 1);
+  for (char16_t& unit : extension) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  }
+  return extension;
+}
+
+// Files of one kind next to each other, small before large, so that similar content shares
+// the compressor's window: on wine's PE files 2 to 3 % smaller frames at a 2^25 window than
+// the names' order. Every key is the entry's own, so both hosts give the same order.
+bool comes_before(const SourceFile& a, const SourceFile& b) {
+  const std::u16string a_extension = folded_extension(a.entry_name);
+  const std::u16string b_extension = folded_extension(b.entry_name);
+  if (a_extension != b_extension) return a_extension < b_extension;
+  if (a.size != b.size) return a.size < b.size;
+  return a.entry_name < b.entry_name;
+}
+
 }  // namespace
 
 SourceTree collect_source_tree(const std::string& input_folder, const std::string& main_library,
@@ -125,8 +149,7 @@ SourceTree collect_source_tree(const std::string& input_folder, const std::strin
       files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);
   std::iter_swap(files.begin(), main_file);
-  std::sort(files.begin() + 1, files.end(),
-            [](const SourceFile& a, const SourceFile& b) { return a.entry_name < b.entry_name; });
+  std::sort(files.begin() + 1, files.end(), comes_before);
 
   std::vector<std::string> relative_paths;
   for (const SourceFile& file : files) relative_paths.push_back(file.relative_path);

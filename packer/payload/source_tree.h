@@ -21,7 +21,8 @@ struct SourceTree {
 
 // Every regular file below `input_folder` (links to regular files count as such, folders are
 // walked) that none of `excludes` (payload/exclude_pattern.h) leaves out, with the main library
-// first and the rest sorted by entry name, so that the same folder always gives the same payload
-// stream. Fails on anything the launcher could not unpack; what is left out is not looked at.
+// first and the rest ordered by extension (ASCII letters in either case alike), then size, then
+// entry name, so that the same folder always gives the same payload stream. Fails on anything
+// the launcher could not unpack; what is left out is not looked at.
 SourceTree collect_source_tree(const std::string& input_folder, const std::string& main_library,
                                const std::vector<std::string>& excludes);

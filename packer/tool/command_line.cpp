@@ -56,6 +56,15 @@ const char kUsageText[] =
     "                           literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
     "                           its last component. Without one of those four, only\n"
     "                           one run at a time can go on (a warning)\n"
+    "  --cache                  unpack once into {CACHE_DIR}\\Korvel\\NAME\\ID (ID: the\n"
+    "                           payload's hash) and start from there again while it\n"
+    "                           holds exactly the packed files; the two most recently\n"
+    "                           used versions are kept. --directory-spec then names\n"
+    "                           the folder instead of {CACHE_DIR}\\Korvel: below\n"
+    "                           {CACHE_DIR} or {HOME}, without per-run keys\n"
+    "  --cache-name NAME        NAME of the cache (default: the output's file name\n"
+    "                           without extension)\n"
+    "  --cache-verify           every start from the cache also hashes every file\n"
     "  --version V              version text for {VERSION} (default 1.0.0)\n"
     "  --file-version V         file version (default: --version); its leading\n"
     "                           a.b.c.d numbers also become the numeric file version\n"
@@ -94,16 +103,17 @@ const std::vector<std::string> kValueOptions = {
     "--level",          "--threads", "--window-log",   "--templates",
     "--directory-spec", "--version", "--file-version", "--product-version",
     "--icon",           "--company", "--description",  "--product-name",
-    "--copyright",      "--list",    "--extract"};
+    "--copyright",      "--list",    "--extract",      "--cache-name"};
 const std::vector<std::string> kFlagOptions = {"--console", "--gui",           "--utf8", "--dpi-aware",
-                                               "--quiet",   "--require-admin", "--help", "--json"};
+                                               "--quiet",   "--require-admin", "--help", "--json",
+                                               "--cache",   "--cache-verify"};
 // Options that may be given more than once, each value kept.
 const std::vector<std::string> kRepeatableOptions = {"--exclude"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",         "--gui",       "--directory-spec", "--version",   "--file-version",
-    "--product-version", "--templates", "--icon",           "--company",   "--description",
-    "--product-name",    "--copyright", "--utf8",           "--dpi-aware", "--require-admin"};
+    "--console",   "--gui",       "--directory-spec", "--version",     "--file-version", "--product-version",
+    "--templates", "--icon",      "--company",        "--description", "--product-name", "--copyright",
+    "--utf8",      "--dpi-aware", "--require-admin",  "--cache",       "--cache-name",   "--cache-verify"};
 // Options of a pack, refused by --list and --extract.
 const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
                                                "--threads", "--window-log", "--exclude"};
@@ -177,7 +187,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     return options;
   }
   for (const char* path_option : {"--output", "--block-output", "--templates", "--directory-spec", "--icon",
-                                  "--list", "--extract", "--input", "--main"}) {
+                                  "--list", "--extract", "--input", "--main", "--cache-name"}) {
     if (given.count(path_option) && given[path_option].empty()) fail_empty_value(path_option);
   }
 
@@ -231,7 +241,14 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   if (given.count("--console") && given.count("--gui")) fail_both_subsystems();
   options.console = given.count("--console") > 0;
   options.gui = given.count("--gui") > 0;
-  options.directory_spec = value_or(given, "--directory-spec", kDefaultDirectorySpec);
+  options.cache = given.count("--cache") > 0;
+  for (const char* cache_option : {"--cache-name", "--cache-verify"}) {
+    if (given.count(cache_option) && !options.cache) fail_option_needs_cache(cache_option);
+  }
+  options.cache_verify = given.count("--cache-verify") > 0;
+  options.cache_name = value_or(given, "--cache-name", "");
+  options.directory_spec =
+      value_or(given, "--directory-spec", options.cache ? kDefaultCacheSpec : kDefaultDirectorySpec);
   options.version = value_or(given, "--version", kDefaultVersion);
   options.file_version = value_or(given, "--file-version", options.version);
   options.product_version = value_or(given, "--product-version", options.version);

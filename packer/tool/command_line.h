@@ -6,6 +6,8 @@
 #include "resources/manifest_text.h"
 
 inline constexpr const char* kDefaultDirectorySpec = "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}";
+// With --cache: the folder that holds each application's cache, below it <name>\<payload id>.
+inline constexpr const char* kDefaultCacheSpec = "{CACHE_DIR}\\Korvel";
 inline constexpr const char* kDefaultVersion = "1.0.0";
 // zstd runs at most this many workers on 64-bit hosts.
 inline constexpr int kMaxThreads = 256;
@@ -40,7 +42,10 @@ struct PackOptions {
   // GUI for a main library.
   bool console = false;
   bool gui = false;
-  std::string directory_spec;
+  std::string directory_spec;  // with `cache`, the folder that holds the cache's <name> folder
+  bool cache = false;          // --cache: unpack once, reuse on every later start
+  bool cache_verify = false;   // --cache-verify: every reuse hashes every file
+  std::string cache_name;      // --cache-name; default: the output's name without extension
   std::string version;
   std::string file_version;
   std::string product_version;

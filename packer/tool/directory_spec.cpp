@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "contract/spec_keys.h"
+#include "payload/entry_names.h"
 
 namespace {
 
@@ -138,4 +139,32 @@ class SpecChecker {
 
 bool check_directory_spec(std::string_view shown, const std::u16string& spec, const BuildTexts& texts) {
   return SpecChecker(shown, texts).check(spec);
+}
+
+std::u16string cache_directory_spec(std::string_view shown, const std::u16string& base,
+                                    const std::u16string& name, const BuildTexts& texts) {
+  std::u16string spec = base;
+  while (!spec.empty() && (spec.back() == u'\\' || spec.back() == u'/')) spec.pop_back();
+  spec += u'\\';
+  spec += name;
+  // The base alone must already name a folder; the name only adds a component to it.
+  check_directory_spec(shown, base, texts);
+  if (check_directory_spec(shown, spec, texts)) fail_cache_spec_per_run(shown);
+  const size_t close = spec.find(u'}');
+  const SpecKeyName* first = spec[0] == u'{' && close != std::u16string::npos
+                                 ? find_spec_key(spec.substr(1, close - 1).c_str())
+                                 : nullptr;
+  if (first == nullptr || (first->key != SpecKey::cache_dir && first->key != SpecKey::home))
+    fail_cache_spec_base(shown);
+  return spec;
+}
+
+void check_cache_name(const std::string& name) {
+  if (name.find_first_of("/\\") != std::string::npos) fail_cache_name(name, "must be one folder's name");
+  if (name.find_first_of("{}") != std::string::npos) fail_cache_name(name, "may not hold '{' or '}'");
+  try {
+    entry_name_for(name);
+  } catch (const PackFailure& refused) {
+    fail_cache_name(name, "is no name for a folder on Windows (" + refused.message + ")");
+  }
 }

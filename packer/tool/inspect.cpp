@@ -104,6 +104,8 @@ void list_packed_executable(const std::string& path, bool json) {
                                                        ignore_content, ignore_end});
   summary.texts = block.page.texts;
   summary.main_kind = block.page.main_kind;
+  summary.payload_id = block.page.payload_id;
+  summary.cache_flags = block.page.cache_flags;
   summary.executable = read_executable_facts(block);
   print_listing_start(json);
   uint64_t index = 0;

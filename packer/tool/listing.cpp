@@ -49,6 +49,17 @@ std::string kind_name(MainProgramKind kind) {
   return kind == MainProgramKind::executable ? "executable" : "library";
 }
 
+std::string payload_id_text(const PayloadId& id) {
+  char text[kPayloadIdTextLength + 1];
+  format_payload_id(id.data(), text);
+  return text;
+}
+
+std::string cache_text(uint32_t flags) {
+  if (!(flags & KORVEL_CACHE_ENABLED)) return "off, unpacked per run";
+  return flags & KORVEL_CACHE_VERIFY ? "on, every reuse verified" : "on";
+}
+
 std::string manifest_options_text(const std::optional<std::string>& manifest) {
   if (!manifest) return "no manifest";
   const std::optional<ManifestOptions> options = manifest_options_of(*manifest);
@@ -71,6 +82,8 @@ std::string text_end(const ListingSummary& s) {
   text += "version: " + text_of(s.texts.version) + "\n";
   text += "file version: " + text_of(s.texts.file_version) + "\n";
   text += "product version: " + text_of(s.texts.product_version) + "\n";
+  text += "payload id: " + payload_id_text(s.payload_id) + "\n";
+  text += "cache: " + cache_text(s.cache_flags) + "\n";
   text += "subsystem: " +
           (e.subsystem == kImageSubsystemWindowsGui ? std::string("GUI") : subsystem_name(e.subsystem)) +
           "\n";
@@ -108,6 +121,9 @@ std::string json_end(const ListingSummary& s) {
   text += "  \"version\": " + json_string(text_of(s.texts.version)) + ",\n";
   text += "  \"file_version\": " + json_string(text_of(s.texts.file_version)) + ",\n";
   text += "  \"product_version\": " + json_string(text_of(s.texts.product_version)) + ",\n";
+  text += "  \"payload_id\": " + json_string(payload_id_text(s.payload_id)) + ",\n";
+  text += "  \"cache\": {\"enabled\": " + json_bool((s.cache_flags & KORVEL_CACHE_ENABLED) != 0) +
+          ", \"verify\": " + json_bool((s.cache_flags & KORVEL_CACHE_VERIFY) != 0) + "},\n";
   text += "  \"subsystem\": " + json_string(subsystem_name(e.subsystem)) + ",\n";
   text += "  \"main_program\": " +
           (s.main_program.empty() ? std::string("null")

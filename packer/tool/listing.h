@@ -16,6 +16,8 @@ struct ListingSummary {
   MainProgramKind main_kind = MainProgramKind::library;
   FrameFacts frame;
   SectionTexts texts;
+  PayloadId payload_id{};
+  uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   ExecutableFacts executable;
 };
 

@@ -6,9 +6,11 @@
 #include "base/failure.h"
 #include "base/pending_output.h"
 #include "base/text.h"
+#include "contract/cache_file_names.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "payload/block_writer.h"
+#include "payload/entry_names.h"
 #include "payload/source_tree.h"
 #include "pe/main_program.h"
 #include "resources/icon_file.h"
@@ -31,17 +33,39 @@ std::u16string wide_setting(const std::string& option, const std::string& text, 
   return *units;
 }
 
+// The cache's name: --cache-name, or the output's file name without its extension.
+std::u16string cache_name(const PackOptions& options) {
+  const std::string name =
+      options.cache_name.empty() ? utf8_path(host_path(options.output_path).stem()) : options.cache_name;
+  check_cache_name(name);
+  return wide_setting("--cache-name", name, kMaxDirectorySpecUnits);
+}
+
 // The texts of the launcher's section; the directory spec must name a folder that a run makes.
+// With --cache the spec stored is that of the cache's <name> folder.
 SectionTexts section_texts(const PackOptions& options) {
-  const SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
-                           wide_setting("--version", options.version, kMaxVersionUnits),
-                           wide_setting("--file-version", options.file_version, kMaxVersionUnits),
-                           wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
-  if (!check_directory_spec(options.directory_spec, texts.directory_spec,
-                            BuildTexts{texts.version, texts.file_version, texts.product_version})) {
+  SectionTexts texts{wide_setting("--directory-spec", options.directory_spec, kMaxDirectorySpecUnits),
+                     wide_setting("--version", options.version, kMaxVersionUnits),
+                     wide_setting("--file-version", options.file_version, kMaxVersionUnits),
+                     wide_setting("--product-version", options.product_version, kMaxVersionUnits)};
+  const BuildTexts build{texts.version, texts.file_version, texts.product_version};
+  if (options.cache) {
+    texts.directory_spec =
+        cache_directory_spec(options.directory_spec, texts.directory_spec, cache_name(options), build);
+    // The launcher appends a backslash and the payload id's 32 digits.
+    if (texts.directory_spec.size() + 1 + kPayloadIdTextLength > kMaxDirectorySpecUnits) {
+      fail_text_too_long("--directory-spec", texts.directory_spec.size() + 1 + kPayloadIdTextLength,
+                         kMaxDirectorySpecUnits);
+    }
+  } else if (!check_directory_spec(options.directory_spec, texts.directory_spec, build)) {
     warn_directory_spec_shared(options.directory_spec);
   }
   return texts;
+}
+
+uint32_t cache_flags(const PackOptions& options) {
+  if (!options.cache) return 0;
+  return KORVEL_CACHE_ENABLED | (options.cache_verify ? KORVEL_CACHE_VERIFY : 0);
 }
 
 VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) {
@@ -59,6 +83,17 @@ VersionInfo version_info(const PackOptions& options, const SectionTexts& texts) 
   s.original_filename = wide_setting("--output", utf8_path(output.filename()), kMaxVersionStringUnits);
   s.internal_name = wide_setting("--output", utf8_path(output.stem()), kMaxVersionStringUnits);
   return info;
+}
+
+// A cache directory holds the launcher's record and lock file at its top.
+void refuse_cache_file_names(const std::vector<SourceFile>& files) {
+  for (const char* taken : {KORVEL_CACHE_RECORD_NAME, KORVEL_CACHE_LOCK_NAME}) {
+    const std::u16string folded =
+        fold_letter_case(std::u16string(taken, taken + std::char_traits<char>::length(taken)));
+    for (const SourceFile& file : files) {
+      if (fold_letter_case(file.entry_name) == folded) fail_name_cache_file(file.relative_path, taken);
+    }
+  }
 }
 
 std::vector<unsigned char> bytes_of(const std::string& text) {
@@ -106,6 +141,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   }
   const LauncherTemplate image = read_launcher_template(template_file);
   const std::vector<SourceFile> files = source_files(options);
+  if (options.cache) refuse_cache_file_names(files);
 
   const std::vector<unsigned char> resource_section =
       build_resource_section(std::move(resources), image.resources().VirtualAddress);
@@ -115,7 +151,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), main.kind);
+      executable.file(), HeaderSettings{cache_flags(options), main.kind});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

@@ -123,4 +123,26 @@ TEST_F(ConsoleControl, EventWhileUnpackingRemovesTheDirectoryAndEndsTheRunAsInte
   EXPECT_TRUE(run.temp_entries.empty());
 }
 
+// Cache mode: an event during the first unpacking removes the staging folder, and nothing is
+// published.
+TEST_F(ConsoleControl, EventWhileUnpackingTheCacheRemovesTheStagingFolder) {
+  ScratchFolder scratch;
+  const std::wstring temp = scratch.make(L"temp");
+  const std::wstring folder = cache_name_folder(L"korvel-test-console");
+  remove_tree(folder);
+  const std::wstring app = packed_fixture(L"cached_bulky_console.exe");
+  ProcessResult result;
+  std::thread launcher([&] { result = run_launcher(app, {app, L"exit", L"5"}, temp); });
+  for (int waited = 0; other_cache_folders(folder).empty() && waited < 60000; ++waited) Sleep(1);
+  EXPECT_FALSE(other_cache_folders(folder).empty()) << "no staging folder appeared";
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  launcher.join();
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, kStatusControlCExit) << std::hex << result.exit_code;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(published_caches(folder), std::vector<std::wstring>{});
+  EXPECT_EQ(other_cache_folders(folder), std::vector<std::wstring>{});
+  remove_tree(folder);
+}
+
 }  // namespace

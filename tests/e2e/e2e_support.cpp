@@ -2,6 +2,7 @@
 #include "e2e_support.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,37 @@ std::wstring packed_fixture(const wchar_t* name) { return wine_path(KORVEL_E2E_P
 std::wstring empty_payload_launcher() { return wine_path(KORVEL_E2E_EMPTY_PAYLOAD); }
 
 std::wstring plain_zstd() { return wine_path(KORVEL_E2E_ZSTD); }
+std::wstring cache_name_folder(const std::wstring& name) {
+  wchar_t local[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local) != S_OK) {
+    ADD_FAILURE() << "no local application data folder";
+    return L"";
+  }
+  return std::wstring(local) + L"\\Korvel\\" + name;
+}
+
+namespace {
+// A payload id's folder name: 32 lowercase hex digits, nothing else.
+bool is_payload_id(const std::wstring& name) {
+  return name.size() == 32 && name.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
+}
+}  // namespace
+
+std::vector<std::wstring> published_caches(const std::wstring& name_folder) {
+  std::vector<std::wstring> published;
+  for (const std::wstring& entry : folder_entries(name_folder)) {
+    if (is_payload_id(entry)) published.push_back(entry);
+  }
+  return published;
+}
+
+std::vector<std::wstring> other_cache_folders(const std::wstring& name_folder) {
+  std::vector<std::wstring> others;
+  for (const std::wstring& entry : folder_entries(name_folder)) {
+    if (!is_payload_id(entry)) others.push_back(entry);
+  }
+  return others;
+}
 
 ProcessResult run_launcher(const std::wstring& executable, const std::vector<std::wstring>& command,
                            const std::wstring& temp_folder, ProcessOptions options) {

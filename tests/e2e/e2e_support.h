@@ -16,6 +16,14 @@ std::wstring packed_fixture(const wchar_t* name);
 std::wstring empty_payload_launcher();
 // zstd's command-line program as it was built, unpacked (packed: packed_fixture(L"zstd-onefile.exe")).
 std::wstring plain_zstd();
+// The folder of the cache named `name`: {CACHE_DIR}\Korvel\<name>, which holds one folder per
+// payload id. Tests of cache mode give each case its own name (their fixtures are packed with
+// --cache-name) and remove the folder before and after.
+std::wstring cache_name_folder(const std::wstring& name);
+// The folders below it: the published cache directories, and the others (staging, renamed
+// aside) apart.
+std::vector<std::wstring> published_caches(const std::wstring& name_folder);
+std::vector<std::wstring> other_cache_folders(const std::wstring& name_folder);
 
 // Runs a launcher with `command` as its argument vector (element 0 included) and with TMP
 // and TEMP set to `temp_folder`, so its target directory is made there and nowhere else.

@@ -149,4 +149,27 @@ TEST(MainProgram, LauncherStartedAgainByTheProgramRunsItFromTheSameDirectory) {
   EXPECT_TRUE(folder_entries(temp).empty());
 }
 
+// Cached, the program runs from the published cache directory, again the parent's own child,
+// and a later start reuses the directory.
+TEST(MainProgram, CachedItRunsFromThePublishedDirectoryAndAgainWithoutUnpacking) {
+  ScratchFolder scratch;
+  const std::wstring folder = cache_name_folder(L"korvel-test-program");
+  remove_tree(folder);
+  const std::wstring app = packed_fixture(L"program_cached.exe");
+  ProcessResult first = run_launcher(app, {app, L"report"}, scratch.make(L"temp first"));
+  ASSERT_EQ(first.exit_code, 0u) << first.out << first.err;
+  const std::vector<std::wstring> published = published_caches(folder);
+  ASSERT_EQ(published.size(), 1u);
+  Report report(first.out);
+  EXPECT_EQ(report.value("library"), folder + L"\\" + published[0] + L"\\" + kProgram);
+  EXPECT_EQ(report.value("parent_pid"), report.value("KORVEL_ONEFILE_PARENT"));
+  EXPECT_EQ(report.value("data"), L"unpacked value\n");
+
+  ProcessResult again = run_launcher(app, {app, L"exit", L"5"}, scratch.make(L"temp again"));
+  EXPECT_EQ(again.exit_code, 5u) << again.err;
+  EXPECT_EQ(published_caches(folder), published);
+  EXPECT_TRUE(other_cache_folders(folder).empty());
+  remove_tree(folder);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 //   instances [--count N]
 //   faults
 //   lock [--short-ms N] [--long-ms N]
+//   cache                        cache mode: first runs at once, a killed first run, damages,
+//                                versions
 //   hold TARGET MARKERS MS       the lock holder (started by the application)
 //   unpack BLOCK TARGET          the launcher's entry loop on a block file, as a parent
 // Every command but hold and unpack prints its table; the exit code is 0 when all its
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cache_scenarios.h"
 #include "damage_campaign.h"
 #include "e2e_support.h"
 #include "payload/entry_loop.h"
@@ -39,6 +42,7 @@ constexpr char kUsageText[] =
     "       korvel_reliability instances [--count N]\n"
     "       korvel_reliability faults\n"
     "       korvel_reliability lock [--short-ms N] [--long-ms N]\n"
+    "       korvel_reliability cache\n"
     "       korvel_reliability unpack BLOCK TARGET\n"
     "       korvel_reliability [GoogleTest options]\n";
 
@@ -156,6 +160,31 @@ int lock_command(const Arguments& arguments) {
   return report(failures);
 }
 
+int cache_command() {
+  const std::wstring packed = wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_cached_";
+  const std::wstring versions[3] = {packed_fixture(L"cached_v1.exe"), packed_fixture(L"cached_v2.exe"),
+                                    packed_fixture(L"cached_v3.exe")};
+  const std::pair<const char*, ScenarioResult> parts[] = {
+      {"Cache: twenty first runs at once",
+       run_cache_first_runs(packed + L"parallel.exe", L"korvel-test-parallel", 20)},
+      {"Cache: a first run killed while unpacking",
+       run_cache_killed_first_run(packed_fixture(L"cached_bulky.exe"), L"korvel-test-killed")},
+      {"Cache: damages, without --cache-verify",
+       run_cache_damages(packed + L"damage.exe", L"korvel-test-damage", /*verifying=*/false)},
+      {"Cache: damages, with --cache-verify",
+       run_cache_damages(packed + L"verify.exe", L"korvel-test-verify", /*verifying=*/true)},
+      {"Cache: three versions under one name",
+       run_cache_versions(versions, L"korvel-test-versions", reliability_work_folder(L"cache_versions"))},
+  };
+  std::vector<std::string> failures;
+  for (const auto& [title, result] : parts) {
+    print_scenario(title, result, stdout);
+    failures.insert(failures.end(), result.failures.begin(), result.failures.end());
+  }
+  remove_tree(reliability_work_folder(L"cache_versions"));
+  return report(failures);
+}
+
 int unpack_command(const Arguments& arguments) {
   if (arguments.positional.size() != 2) return kUsage;
   const std::string file = read_file(windows_path_argument(arguments.positional[0]));
@@ -193,6 +222,7 @@ int run_command(const std::wstring& command, const Arguments& arguments) {
                                static_cast<int>(wcstol(arguments.positional[2].c_str(), nullptr, 10)));
   }
   if (command == L"unpack") return unpack_command(arguments);
+  if (command == L"cache") return cache_command();
   return -1;
 }
 

@@ -102,6 +102,7 @@ TEST(BlockLayout, SmallFolder) {
   input.write("empty.bin", "");
   input.write("B.txt", "capital");
   input.write("z.txt", "last");
+  input.write("Data.BIN", "abc");
 
   const std::string block = pack_block(input.path());
   ASSERT_GE(block.size(), 17u);
@@ -112,11 +113,26 @@ TEST(BlockLayout, SmallFolder) {
   EXPECT_EQ(static_cast<unsigned char>(block[8]), (12 - 10) << 3) << "window descriptor";
   expect_trailer(block);
 
-  // Main library first, the rest sorted by entry name (UTF-16 units: 'B' < 'e' < 's' < 'z').
-  EXPECT_EQ(decode_frame(block), entry_record(u"main.dll", library) + entry_record(u"B.txt", "capital") +
-                                     entry_record(u"empty.bin", "") +
+  // Main library first, the rest by extension (letters in either case alike), then size.
+  EXPECT_EQ(decode_frame(block), entry_record(u"main.dll", library) + entry_record(u"empty.bin", "") +
+                                     entry_record(u"Data.BIN", "abc") + entry_record(u"z.txt", "last") +
                                      entry_record(u"sub\\deeper\\a.txt", "hello") +
-                                     entry_record(u"z.txt", "last") + kEndMarker);
+                                     entry_record(u"B.txt", "capital") + kEndMarker);
+}
+
+// Entries of one extension and size follow their names' order (UTF-16 units); a dot before
+// the last component is no extension.
+TEST(BlockLayout, SameExtensionAndSizeFollowTheNames) {
+  TestFolder input;
+  input.write("main.dll", "MZ");
+  input.write("b.dat", "22");
+  input.write("a.dat", "11");
+  input.write("v1.0/readme", "text");
+  input.write("LICENSE", "terms");
+  EXPECT_EQ(decode_frame(pack_block(input.path())),
+            entry_record(u"main.dll", "MZ") + entry_record(u"v1.0\\readme", "text") +
+                entry_record(u"LICENSE", "terms") + entry_record(u"a.dat", "11") +
+                entry_record(u"b.dat", "22") + kEndMarker);
 }
 
 TEST(BlockLayout, LinksToFilesArePackedAsTheirContent) {

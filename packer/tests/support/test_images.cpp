@@ -50,6 +50,21 @@ uint32_t crc32(const std::string& bytes) {
   return ~crc;
 }
 
+// The payload id of the block at `block_path`, as zstd's tool and sha256sum, independent of
+// the packer's code, give it: the frame decoded, the stream hashed, the first 16 bytes as a
+// .byte list.
+std::string payload_id_bytes(const std::string& block_path, const TestFolder& work) {
+  const std::string block = read_file(block_path);
+  const std::string frame = work.write("oracle_frame.zst", block.substr(3, block.size() - 3 - 14));
+  const ProgramRun decoded = run_program("zstd", {"-d", "-q", "-c", frame});
+  EXPECT_EQ(decoded.exit_code, 0);
+  const ProgramRun summed = run_program("sha256sum", {work.write("oracle_stream", decoded.output)});
+  EXPECT_EQ(summed.exit_code, 0) << summed.output;
+  std::string list = "    .byte ";
+  for (size_t i = 0; i < 32; i += 2) list += (i ? ", 0x" : "0x") + summed.output.substr(i, 2);
+  return list + "\n";
+}
+
 std::string png_chunk(const std::string& type, const std::string& data) {
   return u32_be(static_cast<uint32_t>(data.size())) + type + data + u32_be(crc32(type + data));
 }
@@ -123,6 +138,16 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.main_kind) +
       "\n"
+      "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
+      "    .globl korvel_cache_flags\n"
+      "korvel_cache_flags:\n"
+      "    .long " +
+      std::to_string(input.cache_flags) +
+      "\n"
+      "    .org start + KORVEL_PAYLOAD_ID_OFFSET\n"
+      "    .globl korvel_payload_id\n"
+      "korvel_payload_id:\n" +
+      payload_id_bytes(input.block_path, work) +
       "    .org start + KORVEL_BLOCK_OFFSET\n"
       "    .globl korvel_attached_data\n"
       "korvel_attached_data:\n"

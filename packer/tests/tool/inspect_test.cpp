@@ -63,21 +63,39 @@ class Inspect : public testing::Test {
   std::string executable;
 };
 
+std::string stream_of(const std::vector<std::pair<std::u16string, std::string>>& entries);
+
+// The payload id as sha256sum, an independent implementation, gives it for `stream`.
+std::string payload_id_of(const std::string& stream) {
+  TestFolder folder;
+  const ProgramRun summed = run_program("sha256sum", {folder.write("stream", stream)});
+  EXPECT_EQ(summed.exit_code, 0) << summed.output;
+  return summed.output.substr(0, 32);
+}
+
 TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
   const ProgramRun listed = korvel_pack({"--list", executable});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
   const std::string frame_line = listed.output.substr(listed.output.find("frame: "));
+  const std::string stream = stream_of({{u"main.dll", "MZ main"},
+                                        {u"data\\empty.bin", ""},
+                                        {u"data\\deeper\\caf\u00e9.txt", std::string(70000, 'c')}}) +
+                             std::string(2, '\0');
   EXPECT_EQ(listed.output,
             "entries (size in bytes, name):\n"
             "             7  main.dll\n"
-            "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
             "             0  data\\empty.bin\n"
+            "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
             "3 entries, 70007 bytes\n" +
                 frame_line.substr(0, frame_line.find('\n') + 1) +
                 "directory spec: {TEMP}\\x_{RANDOM}\n"
                 "version: 2.0\n"
                 "file version: 2.0\n"
                 "product version: 2.0 \xCE\xB2\n"
+                "payload id: " +
+                payload_id_of(stream) +
+                "\n"
+                "cache: off, unpacked per run\n"
                 "subsystem: GUI\n"
                 "main program: main.dll (a library whose run_code the launcher calls)\n"
                 "manifest options: none\n"
