@@ -85,9 +85,13 @@ std::vector<SourceFile> collect_source_files(const std::string& input_folder,
       files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);
   std::iter_swap(files.begin(), main_file);
+  return add_source_files(std::move(files), {});
+}
+
+std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added) {
+  for (SourceFile& file : added) files.push_back(std::move(file));
   std::sort(files.begin() + 1, files.end(),
             [](const SourceFile& a, const SourceFile& b) { return a.entry_name < b.entry_name; });
-
   std::vector<std::string> relative_paths;
   for (const SourceFile& file : files) relative_paths.push_back(file.relative_path);
   check_case_collisions(relative_paths);

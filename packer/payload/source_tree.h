@@ -16,3 +16,8 @@ struct SourceFile {
 // always gives the same payload stream. Fails on anything the launcher could not unpack.
 std::vector<SourceFile> collect_source_files(const std::string& input_folder,
                                              const std::string& main_library);
+
+// `files`, main library first, with `added` (files from outside the input folder, each to lie
+// directly in the application folder) put in their places; fails as collect_source_files does on
+// names that would be one file on Windows.
+std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added);

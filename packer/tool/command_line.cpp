@@ -17,6 +17,9 @@ const char kUsageText[] =
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
     "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
+    "For an executable it must be a DLL for x86-64 that exports run_code, and each\n"
+    "DLL it needs, and each that those need, must lie directly in DIR, be one of\n"
+    "Windows' own DLLs or be found in a --dll-search folder.\n"
     "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
     "devices are refused, and so are names that Windows or the launcher cannot take.\n"
     "\n"
@@ -57,7 +60,12 @@ const char kUsageText[] =
     "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
     "  --require-admin          ask for elevation (requireAdministrator)\n"
     "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
-    "                           (default: the kit's share/korvel-onefile/templates)\n"
+    "                           (default: the kit's share/korvel-onefile/templates)\n"    "  --dll-search DIR         a folder to take the DLLs from that the main library\n"
+    "                           needs and DIR lacks; each one taken is packed beside\n"
+    "                           it (repeatable, searched in the order given)\n"
+    "  --assume-system NAME     take the DLL NAME as one of Windows' own (repeatable)\n"
+    "  --allow-missing-dlls     warn about DLLs that nothing provides instead of\n"
+    "                           refusing the pack\n"
     "Looking inside:\n"
     "  --list APP.exe           show the entries, the frame and the build texts\n"
     "  --extract APP.exe        write the entries below --output DIR, which must be\n"
@@ -71,19 +79,24 @@ const char kUsageText[] =
 
 namespace {
 
-const std::vector<std::string> kValueOptions = {
-    "--input",          "--main",    "--output",       "--block-output",
-    "--level",          "--threads", "--window-log",   "--templates",
-    "--directory-spec", "--version", "--file-version", "--product-version",
-    "--icon",           "--company", "--description",  "--product-name",
-    "--copyright",      "--list",    "--extract"};
-const std::vector<std::string> kFlagOptions = {"--console", "--utf8", "--dpi-aware", "--require-admin",
-                                               "--help"};
+const std::vector<std::string> kValueOptions = {"--input",        "--main",         "--output",
+                                                "--block-output", "--level",        "--threads",
+                                                "--window-log",   "--templates",    "--directory-spec",
+                                                "--version",      "--file-version", "--product-version",
+                                                "--icon",         "--company",      "--description",
+                                                "--product-name", "--copyright",    "--list",
+                                                "--extract",      "--dll-search",   "--assume-system"};
+const std::vector<std::string> kFlagOptions = {"--console",       "--utf8", "--dpi-aware",
+                                               "--require-admin", "--help", "--allow-missing-dlls"};
+// Options that may be given more than once, each value kept.
+const std::vector<std::string> kRepeatableOptions = {"--dll-search", "--assume-system"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",   "--directory-spec", "--version",   "--file-version", "--product-version",
-    "--templates", "--icon",           "--company",   "--description",  "--product-name",
-    "--copyright", "--utf8",           "--dpi-aware", "--require-admin"};
+    "--console",           "--directory-spec", "--version",    "--file-version",
+    "--product-version",   "--templates",      "--icon",       "--company",
+    "--description",       "--product-name",   "--copyright",  "--utf8",
+    "--dpi-aware",         "--require-admin",  "--dll-search", "--assume-system",
+    "--allow-missing-dlls"};
 const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads",
                                                       "--window-log"};
 
@@ -119,6 +132,7 @@ void refuse_options(const std::map<std::string, std::string>& given, const std::
 
 PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   std::map<std::string, std::string> given;
+  std::map<std::string, std::vector<std::string>> repeated;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const size_t equals = argument.find('=');
@@ -132,12 +146,15 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     }
     const bool takes_value = is_one_of(name, kValueOptions);
     if (!takes_value && !(is_one_of(name, kFlagOptions) && !value)) fail_unknown_option(argument);
-    if (given.count(name)) fail_repeated_option(name);
+    const bool repeatable = is_one_of(name, kRepeatableOptions);
+    if (given.count(name) && !repeatable) fail_repeated_option(name);
     if (takes_value && !value) {
       if (i + 1 >= arguments.size()) fail_missing_value(name);
       value = arguments[++i];
     }
+    if (repeatable && value->empty()) fail_empty_value(name);
     given[name] = value.value_or("");
+    if (repeatable) repeated[name].push_back(*value);
   }
 
   PackOptions options;
@@ -203,5 +220,8 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.manifest.utf8 = given.count("--utf8") > 0;
   options.manifest.dpi_aware = given.count("--dpi-aware") > 0;
   options.manifest.require_admin = given.count("--require-admin") > 0;
+  options.dlls.search_folders = repeated["--dll-search"];
+  options.dlls.assumed_system = repeated["--assume-system"];
+  options.dlls.allow_missing = given.count("--allow-missing-dlls") > 0;
   return options;
 }

@@ -12,6 +12,7 @@
 #include "contract/entry_name_rules.h"
 #include "image/block_reader.h"
 #include "payload/entry_names.h"
+#include "tool/import_listing.h"
 
 namespace {
 
@@ -97,12 +98,14 @@ void list_packed_executable(const std::string& path) {
   uint64_t count = 0, total = 0;
   const auto ignore_content = [](const unsigned char*, size_t) {};
   const auto ignore_end = [] {};
-  const FrameFacts facts =
-      decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                             checked_name(block, name);
-                                             ++count, total += size;
-                                           },
-                                           ignore_content, ignore_end});
+  ImportListing imports;
+  const FrameFacts facts = decode_packed_block(
+      block, EntrySink{[&](const std::u16string& name, uint64_t size) {
+                         imports.begin_entry(name, checked_name(block, name));
+                         ++count, total += size;
+                       },
+                       [&](const unsigned char* bytes, size_t length) { imports.add_content(bytes, length); },
+                       [&] { imports.end_entry(); }});
   std::fputs("entries (size in bytes, name):\n", stdout);
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
                                          std::printf("%14llu  %s\n", static_cast<unsigned long long>(size),
@@ -119,6 +122,7 @@ void list_packed_executable(const std::string& path) {
   text += "version: " + text_of(texts.version) + "\n";
   text += "file version: " + text_of(texts.file_version) + "\n";
   text += "product version: " + text_of(texts.product_version) + "\n";
+  text += imports.text();
   std::fputs(text.c_str(), stdout);
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 
 // Prints the entries (size and name), their count and total size, the frame's size, declared
-// window and checksum, the directory spec and the version texts, on standard output.
+// window and checksum, the directory spec, the version texts and the imports of each PE file
+// (tool/import_listing.h), on standard output.
 void list_packed_executable(const std::string& path);
 
 // Writes every entry below `folder`, which must not exist or be empty, under the launcher's name

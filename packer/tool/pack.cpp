@@ -5,6 +5,8 @@
 #include "base/failure.h"
 #include "base/pending_output.h"
 #include "base/text.h"
+#include "dependencies/dll_closure.h"
+#include "dependencies/main_program.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "payload/block_writer.h"
@@ -62,6 +64,27 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// What will run: the main program and every DLL it needs. Refused unless each of them loads;
+// those found in --dll-search folders join the payload beside the main library.
+std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
+  check_main_program(files.front());
+  DllClosure closure = resolve_dll_closure(files, options.dlls);
+  std::vector<SourceFile> added;
+  for (AddedDll& dll : closure.added) {
+    report_added_dll(dll.file.relative_path, dll.folder);
+    added.push_back(std::move(dll.file));
+  }
+  std::vector<std::string> refusals;
+  for (const DllProblem& problem : closure.problems) {
+    if (problem.missing && options.dlls.allow_missing)
+      warn_missing_dll(problem.text);
+    else
+      refusals.push_back(problem.text);
+  }
+  if (!refusals.empty()) fail_dlls(refusals);
+  return add_source_files(std::move(files), std::move(added));
+}
+
 void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
@@ -78,7 +101,8 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
       resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
-  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+  const std::vector<SourceFile> files =
+      with_needed_dlls(options, collect_source_files(options.input_folder, options.main_library));
 
   const std::vector<unsigned char> resource_section =
       build_resource_section(std::move(resources), image.resources().VirtualAddress);

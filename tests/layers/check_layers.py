@@ -47,8 +47,8 @@ class Tree:
 CONTRACT = Tree("contract", ("contract",), standard_only=True)
 LAUNCHER = Tree("launcher", ("base", "paths", "payload", "child", "run"), assets=("template", "manifest"),
                 below=CONTRACT)
-PACKER = Tree("packer", ("system", "base", "payload", "pe", "resources", "image", "tool"), unread=("tests",),
-              below=CONTRACT)
+PACKER = Tree("packer", ("system", "base", "payload", "pe", "dependencies", "resources", "image", "tool"),
+              assets=("data",), unread=("tests",), below=CONTRACT)
 TREES = {tree.name: tree for tree in (CONTRACT, LAUNCHER, PACKER)}
 
 

@@ -11,6 +11,7 @@
 #include "base/output_file.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
+#include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -38,7 +39,7 @@ class Inspect : public testing::Test {
  protected:
   void SetUp() override {
     if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
-    input.write("main.dll", "MZ main");
+    input.write("main.dll", main_library_image());
     input.write("data/empty.bin", "");
     input.write("data/deeper/caf\xC3\xA9.txt", std::string(70000, 'c'));
     executable = work.path("app.exe");
@@ -66,17 +67,21 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
   const ProgramRun listed = korvel_pack({"--list", executable});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
   const std::string frame_line = listed.output.substr(listed.output.find("frame: "));
-  EXPECT_EQ(listed.output,
-            "entries (size in bytes, name):\n"
-            "             7  main.dll\n"
-            "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
-            "             0  data\\empty.bin\n"
-            "3 entries, 70007 bytes\n" +
-                frame_line.substr(0, frame_line.find('\n') + 1) +
-                "directory spec: {TEMP}\\x_{RANDOM}\n"
-                "version: 2.0\n"
-                "file version: 2.0\n"
-                "product version: 2.0 \xCE\xB2\n");
+  const size_t main_size = main_library_image().size();
+  char main_line[64];
+  std::snprintf(main_line, sizeof main_line, "%14zu  main.dll\n", main_size);
+  EXPECT_EQ(listed.output, "entries (size in bytes, name):\n" + std::string(main_line) +
+                               "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
+                               "             0  data\\empty.bin\n"
+                               "3 entries, " +
+                               std::to_string(70000 + main_size) + " bytes\n" +
+                               frame_line.substr(0, frame_line.find('\n') + 1) +
+                               "directory spec: {TEMP}\\x_{RANDOM}\n"
+                               "version: 2.0\n"
+                               "file version: 2.0\n"
+                               "product version: 2.0 \xCE\xB2\n"
+                               "imports (file: DLL, where the loader finds it):\n"
+                               "  main.dll: KERNEL32.dll, system\n");
   // About 70 KB of stream: a 2^17 window, and the checksum the launcher checks.
   EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"),
             std::string::npos)
