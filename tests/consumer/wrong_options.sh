@@ -48,6 +48,7 @@ cases=(
   "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
   "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
   "MAIN_LIBRARY main_dll ICON gone.ico|ICON '$work/project/gone.ico' does not exist"
+  "MAIN_LIBRARY main_dll DLL_SEARCH app nowhere|DLL_SEARCH '$work/project/nowhere' is not a folder"
 )
 for case in "${cases[@]}"; do
   arguments=${case%%|*} expected="korvel_add_onefile(app): ${case#*|}"
