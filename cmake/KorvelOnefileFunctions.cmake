@@ -8,15 +8,17 @@
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>]
-#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS])
+#                      [EXCLUDE <pattern>...] [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...]
+#                      [ALLOW_MISSING_DLLS])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main library and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
 # all at the top. An imported main library (a prebuilt DLL) brings the DLLs it needs in FILES.
 # The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
 # other option is the korvel-pack option of the same name in lower case with '-' for '_'
-# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...). The main
-# library gets the include folder of korvel/run_code.h.
+# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...); EXCLUDE
+# gives one --exclude per pattern, matched against the staged folder (write '/' between folders).
+# The main library gets the include folder of korvel/run_code.h.
 #
 # korvel-pack refuses a main library that needs a DLL which neither the staged folder nor Windows
 # has; it takes such DLLs from the --dll-search folders, which are DLL_SEARCH, then the folders
@@ -112,7 +114,7 @@ function(korvel_add_onefile name)
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
-  set(lists FILES DLL_SEARCH ASSUME_SYSTEM)
+  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
@@ -229,6 +231,9 @@ function(korvel_add_onefile name)
       string(REPLACE "_" "-" switch "${switch}")
       list(APPEND pack_options "${switch}=${arg_${option}}")
     endif()
+  endforeach()
+  foreach(pattern IN LISTS arg_EXCLUDE)
+    list(APPEND pack_options "--exclude=${pattern}")
   endforeach()
   set(search_folders)
   foreach(folder IN LISTS arg_DLL_SEARCH)

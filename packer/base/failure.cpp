@@ -61,6 +61,15 @@ void fail_version_part_too_large(std::string_view option, std::string_view value
              std::string(part) + ", above 65535, the largest a Windows version number holds");
 }
 
+void fail_version_too_many_parts(std::string_view option, std::string_view value) {
+  fail_usage("the value of " + std::string(option) + ", " + quoted(value) +
+             ", has more than four numbers, the most a Windows version number holds");
+}
+void fail_main_library_excluded(std::string_view pattern, std::string_view main_library) {
+  fail_usage("--exclude " + quoted(pattern) + " matches the main library " + quoted(main_library) +
+             ", which every pack needs");
+}
+
 void fail_directory_spec_malformed(std::string_view spec, std::string_view why) {
   fail_usage("--directory-spec " + quoted(spec) + " is malformed: " + std::string(why));
 }
@@ -111,6 +120,9 @@ std::string directory_spec_shared_warning(std::string_view spec) {
          "run "
          "started while another one is going on ends with \"Error, target directory is in use by another "
          "run.\"";
+}
+std::string empty_folder_notice(std::string_view folder) {
+  return "empty folder " + quoted(folder) + " is not packed: an executable carries files only";
 }
 
 void fail_input_folder_missing(std::string_view folder) {
@@ -277,6 +289,9 @@ void fail_not_packed(std::string_view path, std::string_view detail) {
 }
 void fail_damaged_block(std::string_view path, std::string_view detail) {
   fail(kExitBadInput, "the attached data of " + quoted(path) + " is damaged: " + std::string(detail));
+}
+void fail_damaged_resources(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, "the resources of " + quoted(path) + " are damaged: " + std::string(detail));
 }
 void fail_unsafe_entry(std::string_view path, std::string_view name) {
   fail(kExitBadInput,

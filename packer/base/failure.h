@@ -40,6 +40,8 @@ std::string error_text(int error);
 [[noreturn]] void fail_text_too_long(std::string_view option, size_t units, size_t limit);
 [[noreturn]] void fail_version_part_too_large(std::string_view option, std::string_view value,
                                               std::string_view part);
+[[noreturn]] void fail_version_too_many_parts(std::string_view option, std::string_view value);
+[[noreturn]] void fail_main_library_excluded(std::string_view pattern, std::string_view main_library);
 [[noreturn]] void fail_directory_spec_malformed(std::string_view spec, std::string_view why);
 [[noreturn]] void fail_directory_spec_unknown_key(std::string_view spec, std::string_view key);
 [[noreturn]] void fail_directory_spec_not_absolute(std::string_view spec);
@@ -55,6 +57,8 @@ std::string error_text(int error);
 // Warnings: the text of a "korvel-pack: warning: <text>" line, which the tool prints (tool/report.h);
 // the pack goes on.
 std::string directory_spec_shared_warning(std::string_view spec);
+// Notices: the text of a "korvel-pack: <text>" line about the input; the pack goes on.
+std::string empty_folder_notice(std::string_view folder);
 
 // Input folder and its files (exit code 1).
 [[noreturn]] void fail_input_folder_missing(std::string_view folder);
@@ -120,6 +124,7 @@ std::string added_dll_text(std::string_view dll, std::string_view folder);
 [[noreturn]] void fail_packed_unreadable(std::string_view path, int error);
 [[noreturn]] void fail_not_packed(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_damaged_block(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_damaged_resources(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_unsafe_entry(std::string_view path, std::string_view name);
 // `reason` is the message of the name rule that a pack applies.
 [[noreturn]] void fail_entry_not_packable(std::string_view path, std::string_view reason);

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "image/launcher_section.h"
+#include "pe/pe_headers.h"
 #include "system/host_system.h"
 
 struct PackedBlock {
   std::string path;
   HostFile file;
+  PeHeaders headers;          // the image's, checked
   HeaderPage page;            // the build texts and the block length
   uint64_t block_offset = 0;  // file offset of the block
 };

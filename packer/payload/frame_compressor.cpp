@@ -1,20 +1,15 @@
 // zstd streaming compression of the payload stream into a single frame.
 #include "payload/frame_compressor.h"
 
-#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameProgression for the progress line
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameProgression for the progress observer
 #include <zstd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "base/failure.h"
 
 namespace {
-
-constexpr double kMiB = 1024.0 * 1024.0;
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void check(size_t zstd_result) {
   if (ZSTD_isError(zstd_result)) fail_compression(ZSTD_getErrorName(zstd_result));
@@ -36,11 +31,9 @@ unsigned default_thread_count() {
 struct FrameCompressor::State {
   OutputFile& output;
   uint64_t stream_size;
-  bool show_progress;
+  ProgressObserver progress;
   ZSTD_CCtx* context = nullptr;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(ZSTD_CStreamOutSize());
-  std::chrono::steady_clock::time_point last_progress{};
-  bool progress_line_open = false;
 
   // Runs one compression step and writes whatever it produced; returns zstd's "still to flush".
   size_t step(ZSTD_inBuffer& input, ZSTD_EndDirective directive) {
@@ -48,26 +41,17 @@ struct FrameCompressor::State {
     const size_t remaining = ZSTD_compressStream2(context, &out, &input, directive);
     check(remaining);
     output.write(buffer.data(), out.pos);
-    report_progress(false);
+    if (progress) {
+      const ZSTD_frameProgression done = ZSTD_getFrameProgression(context);
+      progress(CompressionProgress{done.consumed, stream_size, done.produced});
+    }
     return remaining;
-  }
-
-  void report_progress(bool last) {
-    if (!show_progress) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!last && now - last_progress < kProgressInterval) return;
-    last_progress = now;
-    const double done = static_cast<double>(last ? stream_size : ZSTD_getFrameProgression(context).consumed);
-    std::fprintf(stderr, "\rcompressing %.1f / %.1f MiB%s", done / kMiB,
-                 static_cast<double>(stream_size) / kMiB, last ? "\n" : "");
-    std::fflush(stderr);
-    progress_line_open = !last;
   }
 };
 
 FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
                                  const CompressionSettings& settings)
-    : state_(new State{output, stream_size, settings.show_progress}) {
+    : state_(new State{output, stream_size, settings.progress}) {
   ZSTD_CCtx* context = state_->context = ZSTD_createCCtx();
   if (!context) fail_compression("out of memory");
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, settings.level));
@@ -92,11 +76,7 @@ FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
   check(ZSTD_CCtx_setParameter(context, ZSTD_c_overlapLog, kCompressionOverlapLog));
 }
 
-FrameCompressor::~FrameCompressor() {
-  // A failure message must not land at the end of the progress line.
-  if (state_->progress_line_open) std::fputc('\n', stderr);
-  ZSTD_freeCCtx(state_->context);
-}
+FrameCompressor::~FrameCompressor() { ZSTD_freeCCtx(state_->context); }
 
 void FrameCompressor::compress(const unsigned char* bytes, size_t count) {
   ZSTD_inBuffer input{bytes, count, 0};
@@ -107,5 +87,4 @@ void FrameCompressor::finish() {
   ZSTD_inBuffer nothing{nullptr, 0, 0};
   while (state_->step(nothing, ZSTD_e_end) != 0) {
   }
-  state_->report_progress(true);
 }

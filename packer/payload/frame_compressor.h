@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/output_file.h"
@@ -42,6 +43,14 @@ inline unsigned char window_descriptor(unsigned window_log) {
 // zstd workers to use when --threads is not given: one per hardware thread.
 unsigned default_thread_count();
 
+// How far a compression has come, in bytes of the payload stream and of the frame.
+struct CompressionProgress {
+  uint64_t consumed = 0;  // stream bytes compressed so far
+  uint64_t total = 0;     // the whole stream
+  uint64_t produced = 0;  // frame bytes made so far
+};
+using ProgressObserver = std::function<void(const CompressionProgress&)>;
+
 struct CompressionSettings {
   int level = kDefaultCompressionLevel;
   // zstd worker threads (ZSTD_c_nbWorkers), at least 1. zstd's multithreaded output does not
@@ -50,7 +59,8 @@ struct CompressionSettings {
   // (nbWorkers 0, zstd's in-caller mode, would produce different bytes and is not used.)
   unsigned threads = 1;
   unsigned window_log_cap = kDefaultWindowLogCap;
-  bool show_progress = false;  // a "\rcompressing X / Y MiB" line on stderr
+  // Called after each compression step, many times a second; empty: not called.
+  ProgressObserver progress;
 };
 
 class FrameCompressor {

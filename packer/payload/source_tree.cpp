@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/failure.h"
 #include "payload/entry_names.h"
+#include "payload/exclude_pattern.h"
 #include "system/host_system.h"
 
 namespace fs = std::filesystem;
@@ -45,29 +47,66 @@ void add_if_file(const fs::directory_entry& entry, const std::string& relative_p
   files.push_back(SourceFile{relative_path, utf8_path(entry.path()), entry_name_for(relative_path), size});
 }
 
-std::vector<SourceFile> list_files(const fs::path& root) {
+bool excluded(const std::vector<std::string>& excludes, const std::string& relative_path, bool is_folder) {
+  for (const std::string& pattern : excludes) {
+    if (exclude_pattern_matches(pattern, relative_path, is_folder)) return true;
+  }
+  return false;
+}
+
+// The folder above `relative_path`, "" for the input folder itself.
+std::string parent_of(const std::string& relative_path) {
+  const size_t separator = relative_path.rfind('/');
+  return separator == std::string::npos ? "" : relative_path.substr(0, separator);
+}
+
+// Marks `folder` and the folders above it as holding something.
+void mark_held(std::string folder, std::unordered_set<std::string>& holding) {
+  while (!folder.empty() && holding.insert(folder).second) folder = parent_of(folder);
+}
+
+SourceTree list_files(const fs::path& root, const std::vector<std::string>& excludes) {
   // The walk builds each path as root / name, with one separator unless root already ends in one.
   const fs::path::string_type& root_text = root.native();
   const bool ends_in_separator = root_text.back() == '/' || root_text.back() == fs::path::preferred_separator;
   const size_t prefix_length = root_text.size() + (ends_in_separator ? 0 : 1);
-  std::vector<SourceFile> files;
+  SourceTree tree;
+  std::vector<std::string> folders;
+  std::unordered_set<std::string> holding;  // folders with a file or a left-out entry below them
   std::error_code error;
   fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
   if (error) fail_folder_unreadable(utf8_path(root), error_number(error));
   for (const fs::recursive_directory_iterator end; walk != end;) {
     const fs::path current = walk->path();
-    add_if_file(*walk, utf8_generic_path(current.native().substr(prefix_length)), files);
+    const std::string relative_path = utf8_generic_path(current.native().substr(prefix_length));
+    std::error_code ignored;  // a folder that cannot be examined fails in add_if_file or below
+    const bool is_folder = walk->is_directory(ignored);
+    if (excluded(excludes, relative_path, is_folder)) {
+      if (is_folder) walk.disable_recursion_pending();
+      mark_held(parent_of(relative_path), holding);
+    } else if (is_folder && !walk->is_symlink(ignored)) {
+      folders.push_back(relative_path);
+    } else {
+      add_if_file(*walk, relative_path, tree.files);
+      mark_held(parent_of(relative_path), holding);
+    }
     // Stepping on opens `current` when it is a folder; that is where reading it can fail.
     walk.increment(error);
     if (error) fail_folder_unreadable(utf8_path(current), error_number(error));
   }
-  return files;
+  for (const std::string& folder : folders) {
+    const std::string parent = parent_of(folder);
+    if (!holding.count(folder) && (parent.empty() || holding.count(parent)))
+      tree.empty_folders.push_back(folder);
+  }
+  std::sort(tree.empty_folders.begin(), tree.empty_folders.end());
+  return tree;
 }
 
 }  // namespace
 
-std::vector<SourceFile> collect_source_files(const std::string& input_folder,
-                                             const std::string& main_library) {
+SourceTree collect_source_tree(const std::string& input_folder, const std::string& main_library,
+                               const std::vector<std::string>& excludes) {
   std::error_code error;
   const fs::path input = host_path(input_folder);
   const fs::file_status folder_status = fs::status(input, error);
@@ -80,12 +119,14 @@ std::vector<SourceFile> collect_source_files(const std::string& input_folder,
   if (!fs::exists(main_status)) fail_main_library_not_found(main_library);
   if (!fs::is_regular_file(main_status)) fail_main_library_not_a_file(main_library);
 
-  std::vector<SourceFile> files = list_files(input);
+  SourceTree tree = list_files(input, excludes);
+  std::vector<SourceFile>& files = tree.files;
   const auto main_file = std::find_if(
       files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);
   std::iter_swap(files.begin(), main_file);
-  return add_source_files(std::move(files), {});
+  files = add_source_files(std::move(files), {});
+  return tree;
 }
 
 std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added) {

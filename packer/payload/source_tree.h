@@ -11,13 +11,22 @@ struct SourceFile {
   uint64_t size;              // content size when the folder was listed
 };
 
+struct SourceTree {
+  std::vector<SourceFile> files;
+  // Folders that hold no file at any depth, which no entry can carry: the top one of each such
+  // subtree, in host form, sorted. A folder that holds only what the patterns leave out is not
+  // one of them.
+  std::vector<std::string> empty_folders;
+};
+
 // Every regular file below `input_folder` (links to regular files count as such, folders are
-// walked), with the main library first and the rest sorted by entry name, so that the same folder
-// always gives the same payload stream. Fails on anything the launcher could not unpack.
-std::vector<SourceFile> collect_source_files(const std::string& input_folder,
-                                             const std::string& main_library);
+// walked) that none of `excludes` (payload/exclude_pattern.h) leaves out, with the main library
+// first and the rest sorted by entry name, so that the same folder always gives the same payload
+// stream. Fails on anything the launcher could not unpack; what is left out is not looked at.
+SourceTree collect_source_tree(const std::string& input_folder, const std::string& main_library,
+                               const std::vector<std::string>& excludes);
 
 // `files`, main library first, with `added` (files from outside the input folder, each to lie
-// directly in the application folder) put in their places; fails as collect_source_files does on
+// directly in the application folder) put in their places; fails as collect_source_tree does on
 // names that would be one file on Windows.
 std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added);

@@ -88,3 +88,23 @@ IconResources read_icon_file(const std::string& path) {
   if (!file.read_at(0, bytes.data(), bytes.size(), &error)) fail_icon_unreadable(path, error);
   return icon_resources(path, bytes);
 }
+
+bool read_group_icon(const std::vector<unsigned char>& group, std::vector<IconSize>* sizes,
+                     std::string* problem) {
+  sizes->clear();
+  if (group.size() < kIconDirSize || load_u16(group.data()) != 0 || load_u16(group.data() + 2) != 1) {
+    *problem = "its icon group does not start with an icon header";
+    return false;
+  }
+  const size_t count = load_u16(group.data() + 4);
+  if (group.size() < kIconDirSize + count * kGroupEntrySize) {
+    *problem = "its icon group's directory of " + std::to_string(count) + " images is cut off";
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* entry = group.data() + kIconDirSize + i * kGroupEntrySize;
+    // A width or height of 0 stands for 256.
+    sizes->push_back(IconSize{entry[0] == 0 ? 256u : entry[0], entry[1] == 0 ? 256u : entry[1]});
+  }
+  return true;
+}

@@ -23,3 +23,12 @@ IconResources read_icon_file(const std::string& path);
 
 // The same from the file's bytes; `path` is only for messages.
 IconResources icon_resources(const std::string& path, const std::vector<unsigned char>& file);
+
+// The image sizes in pixels that an RT_GROUP_ICON lists, in its order, read as hostile data
+// (--list); false, saying why in *problem, when it is no icon directory or is cut off.
+struct IconSize {
+  unsigned width;
+  unsigned height;
+};
+bool read_group_icon(const std::vector<unsigned char>& group, std::vector<IconSize>* sizes,
+                     std::string* problem);

@@ -38,3 +38,11 @@ std::string manifest_text(const ManifestOptions& options) {
     replace_once(text, "    </windowsSettings>\n", settings + "    </windowsSettings>\n");
   return text;
 }
+
+std::optional<ManifestOptions> manifest_options_of(const std::string& text) {
+  for (unsigned bits = 0; bits < 8; ++bits) {
+    const ManifestOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    if (manifest_text(options) == text) return options;
+  }
+  return std::nullopt;
+}

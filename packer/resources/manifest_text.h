@@ -1,6 +1,7 @@
 // The application manifest of a packed executable: the launcher's own, which the child runs
 // under too, with the elements that the manifest options add.
 #pragma once
+#include <optional>
 #include <string>
 
 struct ManifestOptions {
@@ -11,3 +12,6 @@ struct ManifestOptions {
 
 // Without options, exactly launcher/manifest/korvel.manifest.
 std::string manifest_text(const ManifestOptions& options);
+
+// The options whose manifest `text` is, byte for byte; nothing for any other manifest.
+std::optional<ManifestOptions> manifest_options_of(const std::string& text);

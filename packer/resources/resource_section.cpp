@@ -90,3 +90,79 @@ std::vector<unsigned char> build_resource_section(std::vector<Resource> resource
   }
   return bytes;
 }
+
+namespace {
+
+// The target of the first entry of the table at `table`: another table (subdirectory) or a data
+// entry. Nothing when the table is empty.
+bool first_entry(const std::vector<unsigned char>& directory, size_t table, bool want_table,
+                 std::optional<size_t>* target, std::string* problem) {
+  if (table > directory.size() || directory.size() - table < kDirectoryHeaderSize) {
+    *problem = "a table lies outside the section";
+    return false;
+  }
+  const size_t entries =
+      size_t{load_u16(directory.data() + table + 12)} + load_u16(directory.data() + table + 14);
+  if (entries == 0) {
+    target->reset();
+    return true;
+  }
+  if (directory.size() - table < directory_size(1)) {
+    *problem = "a table's entries lie outside the section";
+    return false;
+  }
+  const uint32_t offset = load_u32(directory.data() + table + kDirectoryHeaderSize + 4);
+  if (((offset & kSubdirectoryFlag) != 0) != want_table) {
+    *problem = want_table ? "a table names data where a table belongs" : "a table nests too deep";
+    return false;
+  }
+  *target = offset & ~kSubdirectoryFlag;
+  return true;
+}
+
+}  // namespace
+
+bool find_first_resource(const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type,
+                         std::optional<std::vector<unsigned char>>* found, std::string* problem) {
+  found->reset();
+  if (directory.size() < kDirectoryHeaderSize) {
+    *problem = "the root table lies outside the section";
+    return false;
+  }
+  // The root table: the type's entry, among the id entries after the named ones.
+  const size_t named = load_u16(directory.data() + 12), ids = load_u16(directory.data() + 14);
+  if (directory.size() < directory_size(named + ids)) {
+    *problem = "the root table's entries lie outside the section";
+    return false;
+  }
+  std::optional<size_t> names_table;
+  for (size_t i = named; i < named + ids && !names_table; ++i) {
+    const unsigned char* entry = directory.data() + kDirectoryHeaderSize + i * kDirectoryEntrySize;
+    if (load_u32(entry) != type) continue;
+    if ((load_u32(entry + 4) & kSubdirectoryFlag) == 0) {
+      *problem = "a type names data where a table belongs";
+      return false;
+    }
+    names_table = load_u32(entry + 4) & ~kSubdirectoryFlag;
+  }
+  if (!names_table) return true;
+  std::optional<size_t> languages_table, data_entry;
+  if (!first_entry(directory, *names_table, true, &languages_table, problem)) return false;
+  if (!languages_table) return true;
+  if (!first_entry(directory, *languages_table, false, &data_entry, problem)) return false;
+  if (!data_entry) return true;
+  if (*data_entry > directory.size() || directory.size() - *data_entry < kDataEntrySize) {
+    *problem = "a data entry lies outside the section";
+    return false;
+  }
+  const uint32_t data_rva = load_u32(directory.data() + *data_entry);
+  const uint32_t size = load_u32(directory.data() + *data_entry + 4);
+  if (data_rva < directory_rva || data_rva - directory_rva > directory.size() ||
+      directory.size() - (data_rva - directory_rva) < size) {
+    *problem = "a resource's data lies outside the section";
+    return false;
+  }
+  const auto start = directory.begin() + static_cast<std::ptrdiff_t>(data_rva - directory_rva);
+  found->emplace(start, start + size);
+  return true;
+}

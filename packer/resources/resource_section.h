@@ -5,6 +5,8 @@
 // and the section's end on 8-byte boundaries.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 inline constexpr uint16_t kRtIcon = 3;
@@ -24,3 +26,11 @@ struct Resource {
 // The section's bytes for `resources` (each type, id and language at most once) when the section
 // starts at `section_rva`: the data entries hold RVAs.
 std::vector<unsigned char> build_resource_section(std::vector<Resource> resources, uint32_t section_rva);
+
+// Reads what such a tree holds, as hostile data (--list): the data of the first resource of
+// `type` (its first name or id, its first language) in `directory`, the bytes from the start of
+// the resource directory, which lies at `directory_rva`, to the end of its section. Nothing when
+// there is none; false, saying why in *problem, when a table, a data entry or the data lies
+// outside `directory`.
+bool find_first_resource(const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type,
+                         std::optional<std::vector<unsigned char>>* found, std::string* problem);

@@ -1,6 +1,8 @@
 // Encoding VS_VERSIONINFO, and the numeric versions in it.
 #include "resources/version_resource.h"
 
+#include <algorithm>
+
 #include "base/failure.h"
 #include "pe/pe_format.h"
 
@@ -83,6 +85,8 @@ NumericVersion numeric_version(const std::string& option, const std::string& tex
     version[part] = static_cast<uint16_t>(value);
     if (at + 1 >= text.size() || text[at] != '.') break;
     ++at;
+    if (part + 1 == version.size() && text[at] >= '0' && text[at] <= '9')
+      fail_version_too_many_parts(option, text);
   }
   return version;
 }
@@ -122,4 +126,106 @@ std::vector<unsigned char> version_resource_data(const VersionInfo& info) {
   std::vector<unsigned char> bytes;
   append_node(bytes, root);
   return bytes;
+}
+
+namespace {
+
+constexpr size_t kNodeHeaderSize = 6;  // wLength, wValueLength, wType
+constexpr size_t kFixedFileInfoSize = 52;
+
+// One node's parts, as offsets into the data; every one checked to lie within its parent.
+struct ReadNode {
+  size_t end = 0;  // start + wLength
+  std::u16string key;
+  size_t value = 0;     // where the value starts
+  size_t children = 0;  // where the first child may start
+  uint16_t value_length = 0;
+};
+
+bool read_node(const std::vector<unsigned char>& data, size_t start, size_t parent_end, ReadNode* node,
+               std::string* problem) {
+  if (parent_end - start < kNodeHeaderSize || load_u16(data.data() + start) < kNodeHeaderSize ||
+      load_u16(data.data() + start) > parent_end - start) {
+    *problem = "a node of its version information does not fit in its parent";
+    return false;
+  }
+  node->end = start + load_u16(data.data() + start);
+  node->value_length = load_u16(data.data() + start + 2);
+  node->key.clear();
+  size_t at = start + kNodeHeaderSize;
+  for (;; at += 2) {
+    if (node->end - at < 2) {
+      *problem = "a name in its version information does not end";
+      return false;
+    }
+    const char16_t unit = static_cast<char16_t>(load_u16(data.data() + at));
+    if (unit == 0) break;
+    node->key += unit;
+  }
+  node->value = std::min<size_t>(align_up(at + 2, 4), node->end);
+  node->children = node->value;
+  return true;
+}
+
+// The text from `at` to its terminator or the end of its node.
+std::u16string text_at(const std::vector<unsigned char>& data, size_t at, size_t end) {
+  std::u16string text;
+  for (; end - at >= 2; at += 2) {
+    const char16_t unit = static_cast<char16_t>(load_u16(data.data() + at));
+    if (unit == 0) break;
+    text += unit;
+  }
+  return text;
+}
+
+// Calls `each` for every child of `node`, each starting on a 4-byte boundary.
+template <typename Each>
+bool read_children(const std::vector<unsigned char>& data, const ReadNode& node, size_t first, Each each,
+                   std::string* problem) {
+  for (size_t at = align_up(first, 4); at < node.end; at = align_up(at, 4)) {
+    ReadNode child;
+    if (!read_node(data, at, node.end, &child, problem) || !each(child)) return false;
+    at = child.end;
+  }
+  return true;
+}
+
+NumericVersion numbers_of(uint32_t high, uint32_t low) {
+  return {static_cast<uint16_t>(high >> 16), static_cast<uint16_t>(high), static_cast<uint16_t>(low >> 16),
+          static_cast<uint16_t>(low)};
+}
+
+}  // namespace
+
+bool read_version_resource(const std::vector<unsigned char>& data, ReadVersionInfo* info,
+                           std::string* problem) {
+  *info = ReadVersionInfo{};
+  ReadNode root;
+  if (!read_node(data, 0, data.size(), &root, problem)) return false;
+  if (root.value_length != kFixedFileInfoSize || root.end - root.value < kFixedFileInfoSize ||
+      load_u32(data.data() + root.value) != kFixedFileInfoSignature) {
+    *problem = "its version information does not begin with a VS_FIXEDFILEINFO";
+    return false;
+  }
+  const unsigned char* fixed = data.data() + root.value;
+  info->file_version = numbers_of(load_u32(fixed + 8), load_u32(fixed + 12));
+  info->product_version = numbers_of(load_u32(fixed + 16), load_u32(fixed + 20));
+  return read_children(
+      data, root, root.value + kFixedFileInfoSize,
+      [&](const ReadNode& child) {
+        if (child.key != u"StringFileInfo") return true;  // VarFileInfo
+        return read_children(
+            data, child, child.children,
+            [&](const ReadNode& table) {
+              return read_children(
+                  data, table, table.children,
+                  [&](const ReadNode& string) {
+                    info->strings.emplace_back(string.key, text_at(data, string.value, string.end));
+                    return true;
+                  },
+                  problem);
+            },
+            problem);
+      },
+      problem);
 }

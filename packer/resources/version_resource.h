@@ -15,14 +15,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // a.b.c.d as the four 16-bit parts of VS_FIXEDFILEINFO's version fields.
 using NumericVersion = std::array<uint16_t, 4>;
 
 // The numbers at the start of `text`: up to four dot-separated decimal parts, missing ones 0;
-// anything after them (a "-beta" suffix, a fifth part) is left to the text. A text that does not
-// start with a digit gives 0.0.0.0. Fails, naming `option`, for a part above 65535.
+// anything after them (a "-beta" suffix) is left to the text. A text that does not start with a
+// digit gives 0.0.0.0. Fails, naming `option`, for a part above 65535 and for a fifth number.
 NumericVersion numeric_version(const std::string& option, const std::string& text);
 
 struct VersionStrings {
@@ -43,3 +44,15 @@ struct VersionInfo {
 };
 
 std::vector<unsigned char> version_resource_data(const VersionInfo& info);
+
+// What a VS_VERSIONINFO tree holds, read as hostile data (--list): the numeric versions of its
+// VS_FIXEDFILEINFO and every String of its StringFileInfo tables, in their order.
+struct ReadVersionInfo {
+  NumericVersion file_version{};
+  NumericVersion product_version{};
+  std::vector<std::pair<std::u16string, std::u16string>> strings;  // name, text
+};
+// False, saying why in *problem, when a node does not fit in its parent or the fixed part is no
+// VS_FIXEDFILEINFO.
+bool read_version_resource(const std::vector<unsigned char>& data, ReadVersionInfo* info,
+                           std::string* problem);

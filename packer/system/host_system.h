@@ -62,7 +62,14 @@ bool names_a_device(const std::string& path);
 
 // The path of the running korvel-pack executable.
 std::string own_executable_path();
+// Whether standard error is a terminal: a tty on Linux, a console on Windows.
 bool standard_error_is_terminal();
+// The width of the terminal that standard error is, in columns; 0 when unknown.
+unsigned standard_error_columns();
+// Writes UTF-8 `text` to standard error at once (unbuffered). A Windows console gets it as
+// UTF-16, so that it shows the same characters whatever the console's code page; a file or a
+// pipe gets the UTF-8 bytes on both hosts.
+void write_standard_error(const std::string& text);
 unsigned long current_process_id();
 
 // std::filesystem paths from and to UTF-8 text. On Linux names are bytes and pass unchanged;

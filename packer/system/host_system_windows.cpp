@@ -2,8 +2,6 @@
 // and system error codes mapped to errno values.
 #include <windows.h>
 
-#include <io.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -223,7 +221,29 @@ std::string own_executable_path() {
   return narrow(path);
 }
 
-bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+// A console handle, not just a character device (NUL is one as well).
+bool standard_error_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+unsigned standard_error_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+void write_standard_error(const std::string& text) {
+  if (standard_error_is_terminal()) {
+    const std::wstring units = wide(text);
+    DWORD written = 0;
+    WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), units.data(), static_cast<DWORD>(units.size()), &written,
+                  nullptr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 unsigned long current_process_id() { return GetCurrentProcessId(); }
 

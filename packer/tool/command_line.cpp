@@ -6,14 +6,16 @@
 #include <optional>
 
 #include "base/failure.h"
+#include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
 
 // clang-format off
 const char kUsageText[] =
     "usage: korvel-pack --input DIR --main NAME --output FILE.exe [options]\n"
     "       korvel-pack --input DIR --main NAME --block-output FILE [--level N] [--threads N]\n"
-    "       korvel-pack --list APP.exe\n"
+    "       korvel-pack --list APP.exe [--json]\n"
     "       korvel-pack --extract APP.exe --output DIR\n"
+    "       korvel-pack --version\n"
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
     "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
@@ -36,6 +38,13 @@ const char kUsageText[] =
     "  --threads N              zstd worker threads (default: one per hardware thread,\n"
     "                           at most 16); the output is the same for every N, and 1\n"
     "                           means a single compressing thread\n"
+    "  --exclude PATTERN        leave out what PATTERN matches (repeatable): a glob over\n"
+    "                           the path below DIR with '/' or '\\' between folders, '*'\n"
+    "                           and '?' within a name, '**' across folders. Without a\n"
+    "                           separator it matches a name at any depth (--exclude .git\n"
+    "                           leaves out every .git folder); with a trailing one,\n"
+    "                           folders only. Letter case counts\n"
+    "  --quiet                  no progress line, summary or warnings; errors still print\n"
     "Executables only:\n"
     "  --console                console subsystem instead of GUI\n"
     "  --directory-spec SPEC    unpack directory template (default\n"
@@ -60,18 +69,25 @@ const char kUsageText[] =
     "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
     "  --require-admin          ask for elevation (requireAdministrator)\n"
     "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
-    "                           (default: the kit's share/korvel-onefile/templates)\n"    "  --dll-search DIR         a folder to take the DLLs from that the main library\n"
+    "                           (default: the kit's share/korvel-onefile/templates)\n"
+    "  --dll-search DIR         a folder to take the DLLs from that the main library\n"
     "                           needs and DIR lacks; each one taken is packed beside\n"
     "                           it (repeatable, searched in the order given)\n"
     "  --assume-system NAME     take the DLL NAME as one of Windows' own (repeatable)\n"
     "  --allow-missing-dlls     warn about DLLs that nothing provides instead of\n"
     "                           refusing the pack\n"
     "Looking inside:\n"
-    "  --list APP.exe           show the entries, the frame and the build texts\n"
+    "  --list APP.exe           show the entries, the frame, the build texts, the\n"
+    "                           subsystem, the manifest options, the version\n"
+    "                           information, the icon's sizes and the main program\n"
+    "  --json                   with --list: the same as one JSON object\n"
     "  --extract APP.exe        write the entries below --output DIR, which must be\n"
     "                           missing or empty\n"
-    "  --help                   show this text\n"
+    "  -h, --help               show this text\n"
+    "  --version                as the only option: show korvel-pack's version\n"
     "\n"
+    "A pack ends with one line on stderr that says what it wrote; while it\n"
+    "compresses, a terminal shows its progress.\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
     "On failure no output is left behind and an existing one is untouched; an\n"
     "existing output must be a regular file, which a successful pack replaces.\n";
@@ -79,17 +95,17 @@ const char kUsageText[] =
 
 namespace {
 
-const std::vector<std::string> kValueOptions = {"--input",        "--main",         "--output",
-                                                "--block-output", "--level",        "--threads",
-                                                "--window-log",   "--templates",    "--directory-spec",
-                                                "--version",      "--file-version", "--product-version",
-                                                "--icon",         "--company",      "--description",
-                                                "--product-name", "--copyright",    "--list",
-                                                "--extract",      "--dll-search",   "--assume-system"};
-const std::vector<std::string> kFlagOptions = {"--console",       "--utf8", "--dpi-aware",
-                                               "--require-admin", "--help", "--allow-missing-dlls"};
+const std::vector<std::string> kValueOptions = {
+    "--input",          "--main",    "--output",       "--block-output",
+    "--level",          "--threads", "--window-log",   "--templates",
+    "--directory-spec", "--version", "--file-version", "--product-version",
+    "--icon",           "--company", "--description",  "--product-name",
+    "--copyright",      "--list",    "--extract"};
+const std::vector<std::string> kFlagOptions = {
+    "--console",       "--utf8", "--dpi-aware", "--quiet",
+    "--require-admin", "--help", "--json",      "--allow-missing-dlls"};
 // Options that may be given more than once, each value kept.
-const std::vector<std::string> kRepeatableOptions = {"--dll-search", "--assume-system"};
+const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
     "--console",           "--directory-spec", "--version",    "--file-version",
@@ -97,8 +113,9 @@ const std::vector<std::string> kExecutableOptions = {
     "--description",       "--product-name",   "--copyright",  "--utf8",
     "--dpi-aware",         "--require-admin",  "--dll-search", "--assume-system",
     "--allow-missing-dlls"};
-const std::vector<std::string> kCompressionOptions = {"--input", "--main", "--level", "--threads",
-                                                      "--window-log"};
+// Options of a pack, refused by --list and --extract.
+const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
+                                               "--threads", "--window-log", "--exclude"};
 
 bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -131,6 +148,12 @@ void refuse_options(const std::map<std::string, std::string>& given, const std::
 }  // namespace
 
 PackOptions parse_command_line(const std::vector<std::string>& arguments) {
+  PackOptions options;
+  // Alone, --version asks for korvel-pack's own; with a pack it is the version text.
+  if (arguments == std::vector<std::string>{"--version"}) {
+    options.show_version = true;
+    return options;
+  }
   std::map<std::string, std::string> given;
   std::map<std::string, std::vector<std::string>> repeated;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -144,9 +167,9 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
       given["--help"];
       continue;
     }
-    const bool takes_value = is_one_of(name, kValueOptions);
-    if (!takes_value && !(is_one_of(name, kFlagOptions) && !value)) fail_unknown_option(argument);
     const bool repeatable = is_one_of(name, kRepeatableOptions);
+    const bool takes_value = repeatable || is_one_of(name, kValueOptions);
+    if (!takes_value && !(is_one_of(name, kFlagOptions) && !value)) fail_unknown_option(argument);
     if (given.count(name) && !repeatable) fail_repeated_option(name);
     if (takes_value && !value) {
       if (i + 1 >= arguments.size()) fail_missing_value(name);
@@ -156,8 +179,8 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     given[name] = value.value_or("");
     if (repeatable) repeated[name].push_back(*value);
   }
+  options.excludes = repeated["--exclude"];
 
-  PackOptions options;
   if (given.count("--help")) {
     options.show_help = true;
     return options;
@@ -167,6 +190,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     if (given.count(path_option) && given[path_option].empty()) fail_empty_value(path_option);
   }
 
+  options.quiet = given.count("--quiet") > 0;
   if (given.count("--list") && given.count("--extract")) fail_both_modes();
   if (given.count("--list") || given.count("--extract")) {
     const bool listing = given.count("--list") > 0;
@@ -174,11 +198,13 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     options.packed_path = listing ? given["--list"] : given["--extract"];
     const char* mode = listing ? "--list" : "--extract";
     refuse_options(given, kExecutableOptions, mode);
-    refuse_options(given, kCompressionOptions, mode);
+    refuse_options(given, kPackOptions, mode);
     refuse_options(given, {"--block-output"}, mode);
     if (listing) refuse_options(given, {"--output"}, mode);
+    if (!listing) refuse_options(given, {"--json"}, mode);
     if (!listing && !given.count("--output")) fail_missing_option("--output");
     options.output_path = value_or(given, "--output", "");
+    options.json = given.count("--json") > 0;
     return options;
   }
 
@@ -189,10 +215,15 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   if (executable && given.count("--block-output")) fail_both_outputs();
   if (!executable && !given.count("--block-output")) fail_no_output();
   if (!executable) refuse_options(given, kExecutableOptions, "--block-output");
+  refuse_options(given, {"--json"}, executable ? "--output" : "--block-output");
 
   options.mode = executable ? Mode::pack_executable : Mode::pack_block;
   options.input_folder = given["--input"];
   options.main_library = given["--main"];
+  for (const std::string& pattern : options.excludes) {
+    if (exclude_pattern_matches(pattern, options.main_library, false))
+      fail_main_library_excluded(pattern, options.main_library);
+  }
   options.output_path = value_or(given, "--output", "");
   options.block_output_path = value_or(given, "--block-output", "");
   options.level = given.count("--level")

@@ -23,6 +23,7 @@ enum class Mode {
 
 struct PackOptions {
   bool show_help = false;
+  bool show_version = false;  // --version as the only argument
   Mode mode = Mode::pack_executable;
   std::string input_folder;
   std::string main_library;
@@ -32,7 +33,10 @@ struct PackOptions {
   int level = 0;
   unsigned threads = 1;
   unsigned window_log_cap = 0;
-  bool show_progress = false;
+  std::vector<std::string> excludes;  // --exclude, in the order given
+  bool quiet = false;                 // --quiet: errors only
+  bool show_progress = false;         // the progress line (a terminal, not --quiet)
+  bool json = false;                  // --list --json
   // Executables only:
   bool console = false;
   std::string directory_spec;

@@ -2,6 +2,7 @@
 #include "tool/import_listing.h"
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "dependencies/image_file.h"
 #include "dependencies/system_dlls.h"
 #include "payload/entry_names.h"
@@ -43,20 +44,18 @@ void ImportListing::end_entry() {
   std::vector<unsigned char>().swap(content_);
 }
 
-std::string ImportListing::text() const {
-  if (images_.empty()) return "";
-  std::string text = "imports (file: DLL, where the loader finds it):\n";
+std::vector<ListedImage> ImportListing::images() const {
+  std::vector<ListedImage> listed;
   for (const Image& image : images_) {
-    if (!image.note.empty()) text += "  " + image.shown + ": " + image.note + "\n";
-    if (image.note.empty() && image.imports.empty()) text += "  " + image.shown + ": no imports\n";
+    ListedImage shown{image.shown, {}, image.note};
     for (const ImportedDll& dll : image.imports) {
       const std::u16string key = imported_dll_key(dll.name);
-      const char* origin = entry_keys_.count(image.folder_key + key) > 0 ? "payload"
-                           : is_windows_system_dll(key)                  ? "system"
-                                                                         : "missing";
-      text += "  " + image.shown + ": " + printable(dll.name) + (dll.delay_loaded ? " (delay-loaded)" : "") +
-              ", " + origin + "\n";
+      const char* found = entry_keys_.count(image.folder_key + key) > 0 ? "payload"
+                          : is_windows_system_dll(key)                  ? "system"
+                                                                        : "missing";
+      shown.imports.push_back(ListedImport{printable(dll.name), dll.delay_loaded, found});
     }
+    listed.push_back(std::move(shown));
   }
-  return text;
+  return listed;
 }

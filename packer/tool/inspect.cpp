@@ -12,7 +12,9 @@
 #include "contract/entry_name_rules.h"
 #include "image/block_reader.h"
 #include "payload/entry_names.h"
+#include "image/executable_facts.h"
 #include "tool/import_listing.h"
+#include "tool/listing.h"
 
 namespace {
 
@@ -36,10 +38,6 @@ std::string packable_name(const PackedBlock& block, const std::u16string& name) 
     fail_entry_not_packable(block.path, refused.message);
   }
   return text;
-}
-
-std::string text_of(const std::u16string& units) {
-  return utf16_to_utf8(units).value_or("(not valid UTF-16)");
 }
 
 // A folder beside `folder` that nothing else uses, created empty.
@@ -91,39 +89,33 @@ bool check_extract_folder(const std::string& folder) {
 
 }  // namespace
 
-void list_packed_executable(const std::string& path) {
+void list_packed_executable(const std::string& path, bool json) {
   PackedBlock block = open_packed_block(path);
   // Decoded twice: once whole, so that nothing is printed for a damaged block, then again to print
   // each entry as it comes, so that memory does not grow with the number of entries.
-  uint64_t count = 0, total = 0;
+  ListingSummary summary;
   const auto ignore_content = [](const unsigned char*, size_t) {};
   const auto ignore_end = [] {};
   ImportListing imports;
-  const FrameFacts facts = decode_packed_block(
+  summary.frame = decode_packed_block(
       block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                         imports.begin_entry(name, checked_name(block, name));
-                         ++count, total += size;
+                         const std::string text = checked_name(block, name);
+                         if (summary.entries == 0) summary.main_program = text;
+                         ++summary.entries, summary.total_size += size;
+                         imports.begin_entry(name, text);
                        },
                        [&](const unsigned char* bytes, size_t length) { imports.add_content(bytes, length); },
                        [&] { imports.end_entry(); }});
-  std::fputs("entries (size in bytes, name):\n", stdout);
+  summary.texts = block.page.texts;
+  summary.executable = read_executable_facts(block);
+  summary.imports = imports.images();
+  print_listing_start(json);
+  uint64_t index = 0;
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                         std::printf("%14llu  %s\n", static_cast<unsigned long long>(size),
-                                                     checked_name(block, name).c_str());
+                                         print_listing_entry(json, index++, checked_name(block, name), size);
                                        },
                                        ignore_content, ignore_end});
-  std::string text =
-      std::to_string(count) + (count == 1 ? " entry, " : " entries, ") + std::to_string(total) + " bytes\n";
-  text += "frame: " + std::to_string(facts.frame_size) + " bytes, declared window " +
-          std::to_string(facts.window_size) + " bytes, content checksum " +
-          (facts.has_checksum ? "present" : "absent") + "\n";
-  const SectionTexts& texts = block.page.texts;
-  text += "directory spec: " + text_of(texts.directory_spec) + "\n";
-  text += "version: " + text_of(texts.version) + "\n";
-  text += "file version: " + text_of(texts.file_version) + "\n";
-  text += "product version: " + text_of(texts.product_version) + "\n";
-  text += imports.text();
-  std::fputs(text.c_str(), stdout);
+  print_listing_end(json, summary);
 }
 
 void extract_packed_executable(const std::string& path, const std::string& folder) {

@@ -15,6 +15,7 @@
 #include "resources/version_resource.h"
 #include "tool/directory_spec.h"
 #include "tool/output_checks.h"
+#include "tool/progress_line.h"
 #include "tool/report.h"
 #include "tool/template_location.h"
 
@@ -64,6 +65,21 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// The files to pack; the input's empty folders are reported, since no entry can carry them.
+std::vector<SourceFile> source_files(const PackOptions& options) {
+  SourceTree tree = collect_source_tree(options.input_folder, options.main_library, options.excludes);
+  for (const std::string& folder : tree.empty_folders) report_empty_folder(folder);
+  return std::move(tree.files);
+}
+
+PackSummary summary_of(const std::vector<SourceFile>& files, OutputFile& output) {
+  PackSummary summary;
+  summary.files = files.size();
+  for (const SourceFile& file : files) summary.input_bytes += file.size;
+  summary.output_bytes = output.bytes_written();
+  return summary;
+}
+
 // What will run: the main program and every DLL it needs. Refused unless each of them loads;
 // those found in --dll-search folders join the payload beside the main library.
 std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
@@ -85,7 +101,7 @@ std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector
   return add_source_files(std::move(files), std::move(added));
 }
 
-void pack_executable(const PackOptions& options, const CompressionSettings& compression) {
+PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
   const std::string template_file = template_path(options.templates_folder, options.console);
@@ -101,8 +117,7 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
       resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
-  const std::vector<SourceFile> files =
-      with_needed_dlls(options, collect_source_files(options.input_folder, options.main_library));
+  const std::vector<SourceFile> files = with_needed_dlls(options, source_files(options));
 
   const std::vector<unsigned char> resource_section =
       build_resource_section(std::move(resources), image.resources().VirtualAddress);
@@ -113,22 +128,27 @@ void pack_executable(const PackOptions& options, const CompressionSettings& comp
         return write_attached_block(files, compression, output, largest);
       },
       executable.file());
+  const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
+  return summary;
 }
 
-void pack_block(const PackOptions& options, const CompressionSettings& compression) {
+PackSummary pack_block(const PackOptions& options, const CompressionSettings& compression) {
   check_output_path("--block-output", options.block_output_path, options.input_folder);
-  const std::vector<SourceFile> files = collect_source_files(options.input_folder, options.main_library);
+  const std::vector<SourceFile> files = source_files(options);
   PendingOutput block(options.block_output_path, NewFileKind::data);
   write_attached_block(files, compression, block.file(), UINT64_MAX);
+  const PackSummary summary = summary_of(files, block.file());
   block.commit();
+  return summary;
 }
 
 }  // namespace
 
-void pack(const PackOptions& options) {
+PackSummary pack(const PackOptions& options) {
+  ProgressLine progress(options.show_progress);
   const CompressionSettings compression{options.level, options.threads, options.window_log_cap,
-                                        options.show_progress};
+                                        progress.observer()};
   switch (options.mode) {
     case Mode::pack_executable:
       return pack_executable(options, compression);

@@ -16,6 +16,10 @@ mkdir -p "$work"
 cmake --install "$build" --prefix "$work/installed" >/dev/null
 mv "$work/installed" "$work/kit"
 cp -r "$root/tests/consumer/project" "$work/project"
+# Left out by EXCLUDE.
+printf 'old\n' >"$work/project/app/data/message.bak"
+mkdir -p "$work/project/app/data/nested/skipped"
+printf 'skipped\n' >"$work/project/app/data/nested/skipped/file.txt"
 cmake -S "$work/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$work/kit/share/korvel-onefile/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
   >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
@@ -42,6 +46,7 @@ for entry in consumer_main.dll greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll l
   'data\\message.txt' 'data\\nested\\deeper.txt'; do
   grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
 done
+! grep -q -e '\.bak' -e skipped "$work/list.txt" || fail "EXCLUDE did not leave out the files it names"
 
 # Packed again or not: the executable is replaced (a new file) only when korvel-pack ran.
 stamp() { stat -c '%i %Y.%y' "$exe"; }

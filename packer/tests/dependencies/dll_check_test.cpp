@@ -61,7 +61,7 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
 TEST(MainProgram, ADllThatExportsRunCodeIsAMainLibrary) {
   TestFolder input;
   input.write("app.dll", main_library_image());
-  EXPECT_EQ(check_main_program(collect_source_files(input.path(), "app.dll").front()),
+  EXPECT_EQ(check_main_program(collect_source_tree(input.path(), "app.dll", {}).files.front()),
             MainProgramKind::library);
 }
 
@@ -76,7 +76,8 @@ Resolved resolve(const std::map<std::string, std::string>& files, DllOptions opt
   TestFolder input;
   input.write("main.dll", main_library_image({"helper.dll"}));
   for (const auto& [name, content] : files) input.write(name, content);
-  const DllClosure closure = resolve_dll_closure(collect_source_files(input.path(), "main.dll"), options);
+  const DllClosure closure =
+      resolve_dll_closure(collect_source_tree(input.path(), "main.dll", {}).files, options);
   Resolved resolved;
   for (const AddedDll& dll : closure.added)
     resolved.added.push_back(dll.file.relative_path + " from " + dll.folder);
@@ -85,11 +86,15 @@ Resolved resolve(const std::map<std::string, std::string>& files, DllOptions opt
   return resolved;
 }
 
-std::string missing(const std::string& dll, const std::string& importer) {
-  return "missing: " + dll + ", imported by " + importer +
+// The line about a DLL that nothing provides, and the same as resolve() gives it.
+std::string missing_line(const std::string& dll, const std::string& importer) {
+  return dll + ", imported by " + importer +
          ", is neither in the application folder nor a Windows system DLL (add it, or --dll-search DIR, or "
          "--assume-system " +
          dll + ")";
+}
+std::string missing(const std::string& dll, const std::string& importer) {
+  return "missing: " + missing_line(dll, importer);
 }
 
 TEST(DllClosure, ImportsResolveBesideTheMainLibraryOrInWindows) {
@@ -173,29 +178,30 @@ TEST(DllClosure, TheToolRefusesWarnsAndAdds) {
     more.insert(more.begin(), pack.begin(), pack.end());
     return more;
   };
-  const std::string foo_missing =
-      "libfoo.dll, imported by main.dll, is neither in the application folder nor a Windows system DLL (add "
-      "it, "
-      "or --dll-search DIR, or --assume-system libfoo.dll)";
-  const std::string bar_missing =
-      "libbar.dll, imported by main.dll, is neither in the application folder nor a Windows system DLL (add "
-      "it, "
-      "or --dll-search DIR, or --assume-system libbar.dll)";
+  const std::string foo_missing = missing_line("libfoo.dll", "main.dll");
+  const std::string bar_missing = missing_line("libbar.dll", "main.dll");
 
   const ProgramRun refused = korvel_pack(pack);
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.output, "korvel-pack: " + foo_missing + "\nkorvel-pack: " + bar_missing + "\n");
   EXPECT_EQ(work.list(), std::vector<std::string>{});
 
+  // The lines before the summary of a pack that went on.
+  const auto before_summary = [](const std::string& output) {
+    return output.substr(0, output.find("korvel-pack: wrote "));
+  };
   const ProgramRun warned = korvel_pack(with({"--allow-missing-dlls"}));
   EXPECT_EQ(warned.exit_code, 0) << warned.output;
-  EXPECT_EQ(warned.output,
+  EXPECT_EQ(before_summary(warned.output),
             "korvel-pack: warning: " + foo_missing + "\nkorvel-pack: warning: " + bar_missing + "\n");
 
-  const ProgramRun added =
-      korvel_pack(with({"--dll-search", search.path(), "--assume-system", "libbar.dll"}));
+  const std::vector<std::string> adding = {"--dll-search", search.path(), "--assume-system", "libbar.dll"};
+  const ProgramRun added = korvel_pack(with(adding));
   EXPECT_EQ(added.exit_code, 0) << added.output;
-  EXPECT_EQ(added.output, "korvel-pack: added libfoo.dll from " + search.path() + "\n");
+  EXPECT_EQ(before_summary(added.output), "korvel-pack: added libfoo.dll from " + search.path() + "\n");
+  std::vector<std::string> quietly = adding;
+  quietly.push_back("--quiet");
+  EXPECT_EQ(korvel_pack(with(quietly)).output, "");
   const ProgramRun listed = korvel_pack({"--list", executable});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
   EXPECT_NE(listed.output.find("  libfoo.dll\n"), std::string::npos) << listed.output;

@@ -191,10 +191,10 @@ namespace {
 TEST(BlockLayout, BlockBeyondItsLimitStopsAsSoonAsTheOutputShowsIt) {
   TestFolder input, output;
   input.write("main.dll", incompressible_bytes(24 * kMiB));
-  const std::vector<SourceFile> files = collect_source_files(input.path(), "main.dll");
+  const std::vector<SourceFile> files = collect_source_tree(input.path(), "main.dll", {}).files;
   OutputFile file(output.path("block.bin"));
   try {
-    write_attached_block(files, CompressionSettings{1, 1, false}, file, kMiB);
+    write_attached_block(files, CompressionSettings{1, 1, kMinWindowLog, {}}, file, kMiB);
     ADD_FAILURE() << "a block above its limit was written";
   } catch (const PackFailure& failure) {
     EXPECT_EQ(failure.message,

@@ -16,24 +16,38 @@ TEST(NumericVersion, LeadingNumbersMissingPartsZero) {
     std::string text;
     NumericVersion version;
   } cases[] = {
-      {"1.0.0", {1, 0, 0, 0}},         {"1.2.3.4", {1, 2, 3, 4}},       {"7", {7, 0, 0, 0}},
-      {"2.5-beta", {2, 5, 0, 0}},      {"1.2.3.4.5", {1, 2, 3, 4}},     {"10.20.", {10, 20, 0, 0}},
-      {"3..4", {3, 0, 0, 0}},          {"v1.2", {0, 0, 0, 0}},          {"", {0, 0, 0, 0}},
-      {"65535.0.1", {65535, 0, 1, 0}}, {"1.2 (build 9)", {1, 2, 0, 0}}, {"007.08", {7, 8, 0, 0}},
+      {"1.0.0", {1, 0, 0, 0}},    {"1.2.3.4", {1, 2, 3, 4}},       {"7", {7, 0, 0, 0}},
+      {"2.5-beta", {2, 5, 0, 0}}, {"1.2.3.4-rc.5", {1, 2, 3, 4}},  {"10.20.", {10, 20, 0, 0}},
+      {"1.2.3.4.", {1, 2, 3, 4}}, {"3..4", {3, 0, 0, 0}},          {"v1.2", {0, 0, 0, 0}},
+      {"", {0, 0, 0, 0}},         {"65535.0.1", {65535, 0, 1, 0}}, {"1.2 (build 9)", {1, 2, 0, 0}},
+      {"007.08", {7, 8, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(numeric_version("--file-version", c.text), c.version) << c.text;
 }
 
-TEST(NumericVersion, PartAbove65535IsAUsageError) {
-  try {
-    numeric_version("--product-version", "1.65536");
-    ADD_FAILURE() << "accepted";
-  } catch (const PackFailure& failure) {
-    EXPECT_EQ(failure.exit_code, kExitUsage);
-    EXPECT_EQ(
-        failure.message,
-        "the value of --product-version, '1.65536', has the part 65536, above 65535, the largest a Windows "
-        "version number holds (see --help)");
+TEST(NumericVersion, PartAbove65535OrAFifthNumberIsAUsageError) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"1.65536",
+       "the value of --product-version, '1.65536', has the part 65536, above 65535, the largest a Windows "
+       "version number holds (see --help)"},
+      {"1.2.3.4.5",
+       "the value of --product-version, '1.2.3.4.5', has more than four numbers, the most a Windows version "
+       "number holds (see --help)"},
+      {"1.2.3.4.5.6-beta",
+       "the value of --product-version, '1.2.3.4.5.6-beta', has more than four numbers, the most a Windows "
+       "version number holds (see --help)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      numeric_version("--product-version", c.text);
+      ADD_FAILURE() << c.text << " accepted";
+    } catch (const PackFailure& failure) {
+      EXPECT_EQ(failure.exit_code, kExitUsage);
+      EXPECT_EQ(failure.message, c.message);
+    }
   }
 }
 

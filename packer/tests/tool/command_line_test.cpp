@@ -95,6 +95,17 @@ TEST(CommandLine, Modes) {
   EXPECT_EQ(extracting.output_path, "out");
 }
 
+TEST(CommandLine, ExcludesQuietJsonAndVersionAlone) {
+  const PackOptions packing = parse_command_line(minimal_and(
+      {"--exclude", ".git", "--quiet", "--exclude=*.pdb", "--version", "2.0", "--exclude", "logs/"}));
+  EXPECT_EQ(packing.excludes, (std::vector<std::string>{".git", "*.pdb", "logs/"}));
+  EXPECT_TRUE(packing.quiet);
+  EXPECT_EQ(packing.version, "2.0");  // with a pack, --version is the version text
+  EXPECT_FALSE(packing.show_version);
+  EXPECT_TRUE(parse_command_line({"--list", "a.exe", "--json"}).json);
+  EXPECT_TRUE(parse_command_line({"--version"}).show_version);
+}
+
 TEST(CommandLine, HelpNeedsNothingElse) {
   EXPECT_TRUE(parse_command_line({"--help"}).show_help);
   EXPECT_TRUE(parse_command_line({"-h"}).show_help);
@@ -151,6 +162,13 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--dll-search", "lib", "--dll-search="}), "option --dll-search needs a non-empty value"},
       {{"--input", "i", "--main", "m", "--block-output", "b", "--dll-search", "lib"},
        "option --dll-search does not go with --block-output"},
+      {minimal_and({"--exclude", "*.txt", "--exclude", "main.*"}),
+       "--exclude 'main.*' matches the main library 'main.dll', which every pack needs"},
+      {minimal_and({"--exclude="}), "option --exclude needs a non-empty value"},
+      {{"--list", "a.exe", "--exclude", "x"}, "option --exclude does not go with --list"},
+      {minimal_and({"--json"}), "option --json does not go with --output"},
+      {{"--extract", "a.exe", "--output", "x", "--json"}, "option --json does not go with --extract"},
+      {{"--version", "--quiet"}, "option --input is required"},
   };
   for (const auto& c : cases) {
     std::string joined;

@@ -11,6 +11,7 @@
 #include "base/output_file.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
+#include "pe/pe_headers.h"
 #include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
@@ -80,12 +81,62 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
                                "version: 2.0\n"
                                "file version: 2.0\n"
                                "product version: 2.0 \xCE\xB2\n"
+                               "subsystem: GUI\n"
+                               "main program: main.dll (a library whose run_code the launcher calls)\n"
+                               "manifest options: none\n"
+                               "version information: file 2.0.0.0, product 2.0.0.0\n"
+                               "  FileVersion: 2.0\n"
+                               "  InternalName: app\n"
+                               "  OriginalFilename: app.exe\n"
+                               "  ProductVersion: 2.0 \xCE\xB2\n"
+                               "icon: none\n"
                                "imports (file: DLL, where the loader finds it):\n"
                                "  main.dll: KERNEL32.dll, system\n");
   // About 70 KB of stream: a 2^17 window, and the checksum the launcher checks.
   EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"),
             std::string::npos)
       << frame_line;
+}
+
+// The subsystem, manifest options, version strings and icon sizes come from the image itself; a
+// resource section that does not hold together gives one line.
+TEST_F(Inspect, ListShowsWhatTheImageSays) {
+  const std::string icon = work.write(
+      "app.ico", ico_file({{16, bitmap_icon_image(16, 0xFF0000FF)}, {256, png_icon_image(256, 0)}}));
+  const std::string console = work.path("console.exe");
+  const ProgramRun packed =
+      korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", console, "--templates",
+                   template_folder(), "--level", "1", "--console", "--utf8", "--require-admin", "--company",
+                   "K\xC3\xB6rvel", "--icon", icon});
+  ASSERT_EQ(packed.exit_code, 0) << packed.output;
+  const ProgramRun listed = korvel_pack({"--list", console});
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  const std::string tail = listed.output.substr(listed.output.find("subsystem: "));
+  EXPECT_EQ(tail,
+            "subsystem: console\n"
+            "main program: main.dll (a library whose run_code the launcher calls)\n"
+            "manifest options: --utf8 --require-admin\n"
+            "version information: file 1.0.0.0, product 1.0.0.0\n"
+            "  CompanyName: K\xC3\xB6rvel\n"
+            "  FileVersion: 1.0.0\n"
+            "  InternalName: console\n"
+            "  OriginalFilename: console.exe\n"
+            "  ProductVersion: 1.0.0\n"
+            "icon: 16x16, 256x256\n"
+            "imports (file: DLL, where the loader finds it):\n"
+            "  main.dll: KERNEL32.dll, system\n");
+
+  std::string image = read_file(console);
+  const std::vector<unsigned char> head(image.begin(), image.end());
+  const PeHeaders headers = read_pe_headers(console, head, image.size(), fail_not_packed);
+  const SectionHeader& resources = headers.sections[static_cast<size_t>(find_section(headers, ".rsrc"))];
+  // The root table's id entries: 65535 of them, far more than the section holds.
+  image[resources.PointerToRawData + 14] = image[resources.PointerToRawData + 15] = '\xFF';
+  const std::string broken = work.write("broken.exe", image);
+  const ProgramRun refused = korvel_pack({"--list", broken});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.output, "korvel-pack: the resources of '" + broken +
+                                "' are damaged: the root table's entries lie outside the section\n");
 }
 
 TEST_F(Inspect, ExtractWritesTheInputAgain) {

@@ -6,11 +6,14 @@
 
 #include <csignal>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "test_folder.h"
+#include "packer_version.h"
 #include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
@@ -39,12 +42,18 @@ pid_t start_tool(const std::vector<std::string>& arguments, const TestFolder& ca
   return pid;
 }
 
-ToolRun run_tool(const std::vector<std::string>& arguments) {
+ToolRun run_tool_as_given(const std::vector<std::string>& arguments) {
   TestFolder capture;
   int status = 0;
   waitpid(start_tool(arguments, capture), &status, 0);
   return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(capture.path("stdout")),
                  read_file(capture.path("stderr"))};
+}
+
+// With --quiet, so that stderr holds only what always prints: the line of a failure.
+ToolRun run_tool(std::vector<std::string> arguments) {
+  arguments.push_back("--quiet");
+  return run_tool_as_given(arguments);
 }
 
 TEST(Tool, HelpGoesToStdout) {
@@ -90,6 +99,58 @@ TEST(Tool, ExitCodesAndMessages) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(read_file(folder.path("b")).substr(0, 3), "KAY");
+}
+
+TEST(Tool, VersionAloneIsKorvelPacksOwn) {
+  const ToolRun run = run_tool_as_given({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string("korvel-pack ") + kPackerVersion + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// A pack on a terminal draws its progress line, clears it and ends with the summary; into a pipe
+// it writes the summary only, and with --quiet nothing.
+TEST(Tool, ProgressAndSummaryOnATerminalInAPipeAndQuiet) {
+  TestFolder work;
+  work.write("app/main.dll", std::string(100000, 'm'));
+  work.write("app/data/noise.bin", incompressible_bytes(200000));
+  const std::string block = work.path("app.block");
+  const std::vector<std::string> pack = {"--input", work.path("app"), "--main", "main.dll", "--block-output",
+                                         block,     "--level",        "3"};
+  // The summary up to its time: "... 300.0 kB → 200.4 kB (66.8 %) in ".
+  const auto summary_start = [&] {
+    const double size = static_cast<double>(read_file(block).size());
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "%.1f kB (%.1f %%) in ", size / 1000, 100 * size / 300000);
+    return "korvel-pack: wrote " + block + ": 2 files, 300.0 kB \xE2\x86\x92 " + sizes;
+  };
+  const std::regex time_and_end("[0-9]+\\.[0-9] s\r?\n");
+
+  const ToolRun piped = run_tool_as_given(pack);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  const std::string start = summary_start();
+  ASSERT_EQ(piped.err.substr(0, start.size()), start) << piped.err;
+  EXPECT_TRUE(std::regex_match(piped.err.substr(start.size()), time_and_end)) << piped.err;
+
+  // script(1) runs the pack on a pseudo-terminal, which turns each "\n" into "\r\n".
+  std::string command = KORVEL_PACK_EXECUTABLE;
+  for (const std::string& argument : pack) command += " '" + argument + "'";
+  const ProgramRun terminal = run_program("script", {"-q", "-e", "-c", command, "/dev/null"});
+  ASSERT_EQ(terminal.exit_code, 0) << terminal.output;
+  EXPECT_EQ(terminal.output.rfind("\rkorvel-pack: ", 0), 0u) << terminal.output;
+  EXPECT_NE(terminal.output.find(" kB read, "), std::string::npos) << terminal.output;
+  const size_t summary = terminal.output.find(summary_start());
+  ASSERT_NE(summary, std::string::npos) << terminal.output;
+  EXPECT_TRUE(std::regex_match(terminal.output.substr(summary + start.size()), time_and_end))
+      << terminal.output;
+  // Cleared before the summary: spaces over the line drawn, between two carriage returns.
+  const size_t cleared = terminal.output.rfind('\r', summary - 2);
+  EXPECT_EQ(terminal.output.substr(cleared, summary - cleared),
+            "\r" + std::string(summary - cleared - 2, ' ') + "\r");
+
+  const ToolRun quiet = run_tool(pack);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err + quiet.out, "");
 }
 
 // The same folder packs to the same executable, byte for byte, whatever order the folder lists

@@ -1,0 +1,185 @@
+// Printing --list as text and as JSON, on standard output.
+#include "tool/listing.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/text.h"
+#include "pe/pe_format.h"
+#include "resources/manifest_text.h"
+
+namespace {
+
+// IMAGE_SUBSYSTEM_WINDOWS_GUI and _CUI: the two templates.
+constexpr uint16_t kSubsystemGui = 2;
+constexpr uint16_t kSubsystemConsole = 3;
+
+std::string text_of(const std::u16string& units) {
+  return utf16_to_utf8(units).value_or("(not valid UTF-16)");
+}
+
+std::string subsystem_name(uint16_t subsystem) {
+  if (subsystem == kSubsystemGui) return "gui";
+  if (subsystem == kSubsystemConsole) return "console";
+  return "other";
+}
+
+std::string dotted(const NumericVersion& version) {
+  return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) +
+         "." + std::to_string(version[3]);
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+std::string json_string(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string json_bool(bool value) { return value ? "true" : "false"; }
+
+// Every executable korvel-pack writes runs its main program as a library whose run_code the
+// child calls; the header page records no other kind.
+constexpr const char* kMainProgramKind = "library";
+
+std::string manifest_options_text(const std::optional<std::string>& manifest) {
+  if (!manifest) return "no manifest";
+  const std::optional<ManifestOptions> options = manifest_options_of(*manifest);
+  if (!options) return "unknown (a manifest that korvel-pack does not write)";
+  std::string flags;
+  if (options->utf8) flags += " --utf8";
+  if (options->dpi_aware) flags += " --dpi-aware";
+  if (options->require_admin) flags += " --require-admin";
+  return flags.empty() ? "none" : flags.substr(1);
+}
+
+std::string text_end(const ListingSummary& s) {
+  const ExecutableFacts& e = s.executable;
+  std::string text = std::to_string(s.entries) + (s.entries == 1 ? " entry, " : " entries, ") +
+                     std::to_string(s.total_size) + " bytes\n";
+  text += "frame: " + std::to_string(s.frame.frame_size) + " bytes, declared window " +
+          std::to_string(s.frame.window_size) + " bytes, content checksum " +
+          (s.frame.has_checksum ? "present" : "absent") + "\n";
+  text += "directory spec: " + text_of(s.texts.directory_spec) + "\n";
+  text += "version: " + text_of(s.texts.version) + "\n";
+  text += "file version: " + text_of(s.texts.file_version) + "\n";
+  text += "product version: " + text_of(s.texts.product_version) + "\n";
+  text += "subsystem: " + (e.subsystem == kSubsystemGui ? std::string("GUI") : subsystem_name(e.subsystem)) +
+          "\n";
+  text += "main program: " +
+          (s.main_program.empty() ? std::string("none")
+                                  : s.main_program + " (a library whose run_code the launcher calls)") +
+          "\n";
+  text += "manifest options: " + manifest_options_text(e.manifest) + "\n";
+  if (e.version) {
+    text += "version information: file " + dotted(e.version->file_version) + ", product " +
+            dotted(e.version->product_version) + "\n";
+    for (const auto& [name, value] : e.version->strings)
+      text += "  " + text_of(name) + ": " + text_of(value) + "\n";
+  } else {
+    text += "version information: none\n";
+  }
+  std::string icon;
+  for (const IconSize& size : e.icon_sizes) {
+    icon += (icon.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+  text += "icon: " + (icon.empty() ? "none" : icon) + "\n";
+  if (!s.imports.empty()) text += "imports (file: DLL, where the loader finds it):\n";
+  for (const ListedImage& image : s.imports) {
+    if (!image.note.empty()) text += "  " + image.file + ": " + image.note + "\n";
+    if (image.note.empty() && image.imports.empty()) text += "  " + image.file + ": no imports\n";
+    for (const ListedImport& dll : image.imports) {
+      text += "  " + image.file + ": " + dll.dll + (dll.delay_loaded ? " (delay-loaded)" : "") + ", " +
+              dll.found + "\n";
+    }
+  }
+  return text;
+}
+
+std::string json_end(const ListingSummary& s) {
+  const ExecutableFacts& e = s.executable;
+  std::string text = "\n  ],\n";
+  text += "  \"entry_count\": " + std::to_string(s.entries) + ",\n";
+  text += "  \"total_size\": " + std::to_string(s.total_size) + ",\n";
+  text += "  \"frame\": {\"size\": " + std::to_string(s.frame.frame_size) +
+          ", \"window\": " + std::to_string(s.frame.window_size) +
+          ", \"checksum\": " + json_bool(s.frame.has_checksum) + "},\n";
+  text += "  \"directory_spec\": " + json_string(text_of(s.texts.directory_spec)) + ",\n";
+  text += "  \"version\": " + json_string(text_of(s.texts.version)) + ",\n";
+  text += "  \"file_version\": " + json_string(text_of(s.texts.file_version)) + ",\n";
+  text += "  \"product_version\": " + json_string(text_of(s.texts.product_version)) + ",\n";
+  text += "  \"subsystem\": " + json_string(subsystem_name(e.subsystem)) + ",\n";
+  text += "  \"main_program\": " +
+          (s.main_program.empty() ? std::string("null")
+                                  : "{\"name\": " + json_string(s.main_program) +
+                                        ", \"kind\": " + json_string(kMainProgramKind) + "}") +
+          ",\n";
+  const std::optional<ManifestOptions> options =
+      e.manifest ? manifest_options_of(*e.manifest) : std::optional<ManifestOptions>();
+  text += "  \"manifest\": " +
+          (options ? "{\"utf8\": " + json_bool(options->utf8) +
+                         ", \"dpi_aware\": " + json_bool(options->dpi_aware) +
+                         ", \"require_admin\": " + json_bool(options->require_admin) + "}"
+                   : std::string("null")) +
+          ",\n";
+  if (e.version) {
+    text += "  \"version_info\": {\"file_version\": " + json_string(dotted(e.version->file_version)) +
+            ", \"product_version\": " + json_string(dotted(e.version->product_version)) + ", \"strings\": {";
+    for (size_t i = 0; i < e.version->strings.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + json_string(text_of(e.version->strings[i].first)) + ": " +
+              json_string(text_of(e.version->strings[i].second));
+    }
+    text += "}},\n";
+  } else {
+    text += "  \"version_info\": null,\n";
+  }
+  text += "  \"icon_sizes\": [";
+  for (size_t i = 0; i < e.icon_sizes.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + std::string("{\"width\": ") + std::to_string(e.icon_sizes[i].width) +
+            ", \"height\": " + std::to_string(e.icon_sizes[i].height) + "}";
+  }
+  text += "],\n  \"imports\": [";
+  for (size_t i = 0; i < s.imports.size(); ++i) {
+    const ListedImage& image = s.imports[i];
+    text += std::string(i == 0 ? "" : ",") + "\n    {\"file\": " + json_string(image.file) + ", \"dlls\": [";
+    for (size_t k = 0; k < image.imports.size(); ++k) {
+      const ListedImport& dll = image.imports[k];
+      text += (k == 0 ? "" : ", ") + std::string("{\"name\": ") + json_string(dll.dll) +
+              ", \"delay_loaded\": " + json_bool(dll.delay_loaded) +
+              ", \"found\": " + json_string(dll.found) + "}";
+    }
+    text += "]" + (image.note.empty() ? std::string() : ", \"note\": " + json_string(image.note)) + "}";
+  }
+  return text + (s.imports.empty() ? "" : "\n  ") + "]\n}\n";
+}
+
+}  // namespace
+
+void print_listing_start(bool json) {
+  std::fputs(json ? "{\n  \"entries\": [" : "entries (size in bytes, name):\n", stdout);
+}
+
+void print_listing_entry(bool json, uint64_t index, const std::string& name, uint64_t size) {
+  const unsigned long long bytes = size;
+  if (json) {
+    std::printf("%s\n    {\"name\": %s, \"size\": %llu}", index == 0 ? "" : ",", json_string(name).c_str(),
+                bytes);
+  } else {
+    std::printf("%14llu  %s\n", bytes, name.c_str());
+  }
+}
+
+void print_listing_end(bool json, const ListingSummary& summary) {
+  std::fputs((json ? json_end(summary) : text_end(summary)).c_str(), stdout);
+}
