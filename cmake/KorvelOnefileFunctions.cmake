@@ -13,7 +13,8 @@
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main library and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
-# all at the top. An imported main library (a prebuilt DLL) brings the DLLs it needs in FILES.
+# all at the top. For an imported main library (a prebuilt DLL) korvel-pack takes the DLLs it
+# needs from its own folder (below), or FILES brings them.
 # The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
 # other option is the korvel-pack option of the same name in lower case with '-' for '_'
 # (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...); EXCLUDE
