@@ -25,7 +25,7 @@
 # has; it takes such DLLs from the --dll-search folders, which are DLL_SEARCH, then the folders
 # where the compiler finds its runtime DLLs (mingw-w64: libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll; MSVC: those that InstallRequiredSystemLibraries names), then the folders
-# of the imported DLL targets that the main library links (linked before this call).
+# of the imported DLL targets among the main library and what it links (linked before this call).
 include_guard(GLOBAL)
 
 function(_korvel_onefile_fail name text)
