@@ -7,6 +7,7 @@
 
 #include "image/block_reader.h"
 #include "image/executable_facts.h"
+#include "tool/import_listing.h"
 
 struct ListingSummary {
   uint64_t entries = 0;
@@ -17,6 +18,7 @@ struct ListingSummary {
   PayloadId payload_id{};
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   ExecutableFacts executable;
+  std::vector<ListedImage> imports;
 };
 
 void print_listing_start(bool json);

@@ -6,6 +6,8 @@
 #include "base/pending_output.h"
 #include "base/text.h"
 #include "contract/cache_file_names.h"
+#include "dependencies/dll_closure.h"
+#include "dependencies/main_program.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "payload/block_writer.h"
@@ -113,6 +115,27 @@ PackSummary summary_of(const std::vector<SourceFile>& files, OutputFile& output)
   return summary;
 }
 
+// What will run: the main program and every DLL it needs. Refused unless each of them loads;
+// those found in --dll-search folders join the payload beside the main library.
+std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
+  check_main_program(files.front());
+  DllClosure closure = resolve_dll_closure(files, options.dlls);
+  std::vector<SourceFile> added;
+  for (AddedDll& dll : closure.added) {
+    report_added_dll(dll.file.relative_path, dll.folder);
+    added.push_back(std::move(dll.file));
+  }
+  std::vector<std::string> refusals;
+  for (const DllProblem& problem : closure.problems) {
+    if (problem.missing && options.dlls.allow_missing)
+      warn_missing_dll(problem.text);
+    else
+      refusals.push_back(problem.text);
+  }
+  if (!refusals.empty()) fail_dlls(refusals);
+  return add_source_files(std::move(files), std::move(added));
+}
+
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
@@ -129,7 +152,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
-  const std::vector<SourceFile> files = source_files(options);
+  const std::vector<SourceFile> files = with_needed_dlls(options, source_files(options));
   if (options.cache) refuse_cache_file_names(files);
 
   const std::vector<unsigned char> resource_section =

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A user's project against a fresh install of the kit: cmake --install into a new prefix, which
-# is then moved (the kit must not depend on where it was installed), the consumer project
-# configured with the mingw toolchain file and built with korvel_add_onefile, the executable
-# run under wine; then rebuilds: nothing changed packs nothing, a touched, changed, added or
-# removed data file packs again.
+# is then moved (the kit must not depend on where it was installed), the consumer project, whose
+# DLLs are built with mingw-w64's defaults (the C++ runtime as DLLs), configured with the kit's
+# toolchain file and built with korvel_add_onefile, the executable run under wine with the
+# runtime DLLs that korvel-pack added; then rebuilds: nothing changed packs nothing, a touched,
+# changed, added or removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -20,7 +21,7 @@ printf 'old\n' >"$work/project/app/data/message.bak"
 mkdir -p "$work/project/app/data/nested/skipped"
 printf 'skipped\n' >"$work/project/app/data/nested/skipped/file.txt"
 cmake -S "$work/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
+  -DCMAKE_TOOLCHAIN_FILE="$work/kit/share/korvel-onefile/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
   >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
 cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
 exe="$work/build/consumer.exe"
@@ -41,7 +42,8 @@ check_run
 # The options reached korvel-pack; the entries are the staged folder.
 "$work/kit/bin/korvel-pack" --list "$exe" >"$work/list.txt"
 grep -q '2\.5\.0' "$work/list.txt" || fail "no version 2.5.0 in: $(cat "$work/list.txt")"
-for entry in consumer_main.dll greeting.dll notes.txt 'data\\message.txt' 'data\\nested\\deeper.txt'; do
+for entry in consumer_main.dll greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll notes.txt \
+  'data\\message.txt' 'data\\nested\\deeper.txt'; do
   grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
 done
 ! grep -q -e '\.bak' -e skipped "$work/list.txt" || fail "EXCLUDE did not leave out the files it names"
