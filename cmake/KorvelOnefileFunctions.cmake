@@ -9,17 +9,25 @@
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
-#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...])
+#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...]
+#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
-# all at the top. An imported main program (a prebuilt DLL or executable) brings the DLLs it
-# needs in FILES. The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or
-# path). Every other option is the korvel-pack option of the same name in lower case with '-'
-# for '_' (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, ...); without CONSOLE or GUI an
-# executable keeps its own subsystem. EXCLUDE gives one --exclude per pattern, matched against
-# the staged folder (write '/' between folders). A main library gets the include folder of
-# korvel/run_code.h; an executable runs unchanged.
+# all at the top. For an imported main program (a prebuilt DLL or executable) korvel-pack takes
+# the DLLs it needs from its own folder (below), or FILES brings them.
+# The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
+# other option is the korvel-pack option of the same name in lower case with '-' for '_'
+# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...); without
+# CONSOLE or GUI an executable keeps its own subsystem. EXCLUDE gives one --exclude per pattern,
+# matched against the staged folder (write '/' between folders). A main library gets the include
+# folder of korvel/run_code.h; an executable runs unchanged.
+#
+# korvel-pack refuses a main program that needs a DLL which neither the staged folder nor Windows
+# has; it takes such DLLs from the --dll-search folders, which are DLL_SEARCH, then the folders
+# where the compiler finds its runtime DLLs (mingw-w64: libstdc++-6.dll, libgcc_s_seh-1.dll,
+# libwinpthread-1.dll; MSVC: those that InstallRequiredSystemLibraries names), then the folders
+# of the imported DLL targets among the main program and what it links (linked before this call).
 include_guard(GLOBAL)
 
 function(_korvel_onefile_fail name text)
@@ -32,14 +40,87 @@ function(_korvel_onefile_absolute out path base)
   set(${out} "${absolute}" PARENT_SCOPE)
 endfunction()
 
+# The folders where the compiler finds the runtime DLLs that what it builds needs without -static.
+function(_korvel_onefile_runtime_folders out)
+  set(folders)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(MINGW AND ("CXX" IN_LIST languages OR "C" IN_LIST languages))
+    set(compiler ${CMAKE_C_COMPILER})
+    if("CXX" IN_LIST languages)
+      set(compiler ${CMAKE_CXX_COMPILER})
+    endif()
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND ${compiler} -print-file-name=${dll}
+                      OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      # A compiler that does not find the file prints its name alone.
+      if(IS_ABSOLUTE "${found}" AND EXISTS "${found}")
+        cmake_path(GET found PARENT_PATH folder)
+        cmake_path(NORMAL_PATH folder)
+        list(APPEND folders ${folder})
+      endif()
+    endforeach()
+  elseif(MSVC)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS_SKIP TRUE)  # names them, installs nothing
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS_NO_WARNINGS TRUE)
+    include(InstallRequiredSystemLibraries)
+    foreach(dll IN LISTS CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS)
+      cmake_path(GET dll PARENT_PATH folder)
+      list(APPEND folders ${folder})
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES folders)
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# The folders of the imported DLL targets that `target` links, directly or through their link
+# interfaces, and its own when it is imported (a prebuilt DLL or executable), as generator
+# expressions.
+function(_korvel_onefile_imported_folders out target)
+  set(folders)
+  set(seen)
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      set(current ${aliased})
+    endif()
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    get_target_property(type ${current} TYPE)
+    if(imported AND type MATCHES "^(SHARED_LIBRARY|EXECUTABLE)$")
+      list(APPEND folders "$<TARGET_FILE_DIR:${current}>")
+    endif()
+    set(links)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      if(NOT (imported AND property STREQUAL "LINK_LIBRARIES"))
+        get_target_property(linked ${current} ${property})
+        if(linked)
+          list(APPEND links ${linked})
+        endif()
+      endif()
+    endforeach()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET "${link}")
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
 function(korvel_add_onefile name)
   # Quoted: set() would take a bare CACHE for its own keyword.
-  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY")
+  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY;ALLOW_MISSING_DLLS")
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
             CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
-  set(lists FILES EXCLUDE)
+  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
@@ -179,6 +260,24 @@ function(korvel_add_onefile name)
   endforeach()
   foreach(pattern IN LISTS arg_EXCLUDE)
     list(APPEND pack_options "--exclude=${pattern}")
+  endforeach()
+  set(search_folders)
+  foreach(folder IN LISTS arg_DLL_SEARCH)
+    _korvel_onefile_absolute(folder "${folder}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT IS_DIRECTORY "${folder}")
+      _korvel_onefile_fail(${name} "DLL_SEARCH '${folder}' is not a folder")
+    endif()
+    list(APPEND search_folders ${folder})
+  endforeach()
+  _korvel_onefile_runtime_folders(runtime_folders)
+  _korvel_onefile_imported_folders(imported_folders ${main})
+  list(APPEND search_folders ${runtime_folders} ${imported_folders})
+  list(REMOVE_DUPLICATES search_folders)
+  foreach(folder IN LISTS search_folders)
+    list(APPEND pack_options "--dll-search=${folder}")
+  endforeach()
+  foreach(dll IN LISTS arg_ASSUME_SYSTEM)
+    list(APPEND pack_options "--assume-system=${dll}")
   endforeach()
 
   set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)

@@ -3,6 +3,7 @@
 #   bin/korvel-pack                                  the Linux packer
 #   share/korvel-onefile/korvel-pack.exe             the Windows packer
 #   share/korvel-onefile/templates/launcher-{gui,console}.exe
+#   share/korvel-onefile/mingw-w64-x86_64.cmake     a toolchain file for a cross build on Linux
 #   include/korvel/run_code.h                        the main library's entry point
 #   lib/cmake/KorvelOnefile/                         the CMake package with korvel_add_onefile
 #   share/doc/korvel-onefile/                        LICENSE and THIRD-PARTY-NOTICES
@@ -24,6 +25,8 @@ write_basic_package_version_file(${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVe
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 configure_file(cmake/KorvelOnefileFunctions.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileFunctions.cmake COPYONLY)
 configure_file(include/korvel/run_code.h ${KORVEL_KIT_DIR}/include/korvel/run_code.h COPYONLY)
+set(KORVEL_TOOLCHAIN_FILE ${CMAKE_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake)
+configure_file(${KORVEL_TOOLCHAIN_FILE} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_SHARE_DIR}/mingw-w64-x86_64.cmake COPYONLY)
 foreach(file IN LISTS KORVEL_LICENSE_FILES)
   cmake_path(GET file FILENAME name)
   configure_file(${file} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_DOC_DIR}/${name} COPYONLY)
@@ -62,6 +65,7 @@ endif()
 install(PROGRAMS ${KORVEL_PACK} DESTINATION ${KORVEL_INSTALL_BIN_DIR} COMPONENT linux_packer)
 install(PROGRAMS $<TARGET_FILE:korvel-pack> DESTINATION ${KORVEL_INSTALL_SHARE_DIR} COMPONENT kit)
 install(FILES ${KORVEL_TEMPLATES} DESTINATION ${KORVEL_INSTALL_SHARE_DIR}/templates COMPONENT kit)
+install(FILES ${KORVEL_TOOLCHAIN_FILE} DESTINATION ${KORVEL_INSTALL_SHARE_DIR} COMPONENT kit)
 install(FILES include/korvel/run_code.h DESTINATION ${KORVEL_INSTALL_INCLUDE_DIR}/korvel COMPONENT kit)
 install(FILES ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
               cmake/KorvelOnefileFunctions.cmake

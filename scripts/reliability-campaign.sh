@@ -58,7 +58,8 @@ failed=0
   part "cleanup against a lock" "$wine_run" "$driver" lock
   part "cache mode" "$wine_run" "$driver" cache
   part "packer under load" python3 tests/reliability/packer_load.py --full --pack "$build/kit/bin/korvel-pack" \
-    --wine "$wine_run" --driver "$driver" --work "$results/packer"
+    --wine "$wine_run" --driver "$driver" --main-library "$build/tests/reliability/campaign_app.dll" \
+    --work "$results/packer"
   echo
   echo "Summary (requirements of each part):"
   printf '  %s\n' "${summary[@]}"

@@ -160,15 +160,6 @@ void fail_main_library_not_found(std::string_view name) {
 void fail_main_library_not_a_file(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " is not a regular file");
 }
-void fail_main_program_32_bit(std::string_view name) {
-  fail(kExitBadInput, "main program " + quoted(name) +
-                          " is a 32-bit executable: the launcher runs x86-64 (PE32+) programs only");
-}
-void fail_main_program_not_x86_64(std::string_view name, std::string_view machine, std::string_view magic) {
-  fail(kExitBadInput, "main program " + quoted(name) + " is an executable for Machine " +
-                          std::string(machine) + " with the optional header " + std::string(magic) +
-                          ": the launcher runs x86-64 (PE32+) programs only");
-}
 void fail_main_program_subsystem(std::string_view name, unsigned subsystem) {
   fail(kExitBadInput, "main program " + quoted(name) + " is an executable of the subsystem " +
                           std::to_string(subsystem) +
@@ -188,6 +179,53 @@ void fail_file_unreadable(std::string_view name, int error) {
 }
 void fail_file_changed(std::string_view name) {
   fail(kExitBadInput, quoted(name) + " changed size while it was being packed");
+}
+
+std::string not_windows_dll_problem() { return "is not a Windows DLL"; }
+std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll) {
+  const char* kind = is_dll ? "DLL" : "executable";
+  if (x86_32) return std::string("is a 32-bit ") + kind;
+  return std::string(is_dll ? "is a " : "is an ") + kind + " for another processor than x86-64 (Machine " +
+         hex(machine) + ")";
+}
+void fail_main_library_unusable(std::string_view name, std::string_view problem) {
+  fail(kExitBadInput, "main library " + quoted(name) + " " + std::string(problem));
+}
+void fail_main_program_unusable(std::string_view name, std::string_view problem) {
+  fail(kExitBadInput, "main program " + quoted(name) + " " + std::string(problem));
+}
+void fail_main_program_damaged(std::string_view name, std::string_view detail) {
+  fail(kExitBadInput, "main program " + quoted(name) + " cannot be started: " + std::string(detail));
+}
+void fail_main_library_no_run_code(std::string_view name) {
+  fail(kExitBadInput, "main library " + quoted(name) + " exports no run_code");
+}
+void fail_main_library_damaged(std::string_view name, std::string_view detail) {
+  fail(kExitBadInput, "main library " + quoted(name) + " cannot be loaded as a DLL: " + std::string(detail));
+}
+void fail_dll_damaged(std::string_view name, std::string_view detail) {
+  fail(kExitBadInput, printable(name) + " cannot be loaded as a DLL: " + std::string(detail));
+}
+void fail_dll_search_folder(std::string_view folder) {
+  fail(kExitBadInput, "--dll-search " + quoted(folder) + " is not a folder");
+}
+std::string missing_dll_text(std::string_view dll, std::string_view importer) {
+  const std::string name = printable(dll);
+  return name + ", imported by " + printable(importer) +
+         ", is neither in the application folder nor a Windows system DLL (add it, or --dll-search DIR, or "
+         "--assume-system " +
+         name + ")";
+}
+std::string unusable_dll_text(std::string_view dll, std::string_view importer, std::string_view problem) {
+  return printable(dll) + ", imported by " + printable(importer) + ", " + std::string(problem);
+}
+std::string added_dll_text(std::string_view dll, std::string_view folder) {
+  return "added " + printable(dll) + " from " + printable(folder);
+}
+void fail_dlls(const std::vector<std::string>& texts) {
+  std::string lines;
+  for (const std::string& text : texts) lines += (lines.empty() ? "" : "\n") + text;
+  fail(kExitBadInput, lines);
 }
 
 void fail_name_not_utf8(std::string_view name) {

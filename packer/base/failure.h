@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitBadInput = 1;
 inline constexpr int kExitUsage = 2;
 
 // Thrown by the fail_* operations below and caught only by run_korvel_pack, which prints
-// "korvel-pack: <message>" on stderr and exits with exit_code. Pending outputs and temporary
-// folders are removed by their destructors while it travels.
+// "korvel-pack: <line>" on stderr for each line of the message and exits with exit_code. Pending outputs and
+// temporary folders are removed by their destructors while it travels.
 struct PackFailure {
   int exit_code;
   std::string message;
@@ -72,16 +73,34 @@ std::string empty_folder_notice(std::string_view folder);
 [[noreturn]] void fail_main_library_not_direct(std::string_view name);
 [[noreturn]] void fail_main_library_not_found(std::string_view name);
 [[noreturn]] void fail_main_library_not_a_file(std::string_view name);
-[[noreturn]] void fail_main_program_32_bit(std::string_view name);
-// `machine` and `magic` as the header holds them, in hex.
-[[noreturn]] void fail_main_program_not_x86_64(std::string_view name, std::string_view machine,
-                                               std::string_view magic);
 [[noreturn]] void fail_main_program_subsystem(std::string_view name, unsigned subsystem);
 [[noreturn]] void fail_unsupported_file_type(std::string_view name);
 [[noreturn]] void fail_link_to_folder(std::string_view name);
 [[noreturn]] void fail_dangling_link(std::string_view name);
 [[noreturn]] void fail_file_unreadable(std::string_view name, int error);
 [[noreturn]] void fail_file_changed(std::string_view name);
+
+// The main program and the DLLs it needs (exit code 1). A "problem" is what a message says after
+// a file's name when the file is not the x86-64 DLL it has to be.
+std::string not_windows_dll_problem();
+// A PE file for another processor: "is a 32-bit DLL" (`x86_32`), or one naming `machine`.
+std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll);
+[[noreturn]] void fail_main_library_unusable(std::string_view name, std::string_view problem);
+// An executable main program: `problem` as for a library; `detail` what its headers get wrong.
+[[noreturn]] void fail_main_program_unusable(std::string_view name, std::string_view problem);
+[[noreturn]] void fail_main_program_damaged(std::string_view name, std::string_view detail);
+[[noreturn]] void fail_main_library_no_run_code(std::string_view name);
+// An x86-64 image whose headers or tables are damaged; the form of an ImageFailure.
+[[noreturn]] void fail_main_library_damaged(std::string_view name, std::string_view detail);
+[[noreturn]] void fail_dll_damaged(std::string_view name, std::string_view detail);
+[[noreturn]] void fail_dll_search_folder(std::string_view folder);
+// The lines about the DLLs that the main program needs: one that the payload, the system and the
+// --dll-search folders lack, one that cannot load, one added from a --dll-search folder.
+std::string missing_dll_text(std::string_view dll, std::string_view importer);
+std::string unusable_dll_text(std::string_view dll, std::string_view importer, std::string_view problem);
+std::string added_dll_text(std::string_view dll, std::string_view folder);
+// Ends the pack with one line for each of `texts`.
+[[noreturn]] void fail_dlls(const std::vector<std::string>& texts);
 
 // Names the launcher cannot unpack on Windows (exit code 1).
 [[noreturn]] void fail_name_not_utf8(std::string_view name);

@@ -104,3 +104,9 @@ std::string printable(std::string_view text) {
   }
   return shown;
 }
+
+std::string hex(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}

@@ -2,6 +2,7 @@
 // use, and the form in which a name from outside is shown in a message.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,3 +19,6 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view units);
 
 // Shows a host name or path in a message: control bytes and bytes that are not UTF-8 become \xNN.
 std::string printable(std::string_view text);
+
+// A number in messages: 0x followed by upper-case hex digits.
+std::string hex(uint64_t value);

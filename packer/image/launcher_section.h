@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "contract/section_layout.h"
+#include "dependencies/main_program.h"
 #include "payload/block_writer.h"
-#include "pe/main_program.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
 inline constexpr size_t kHeaderPageSize = KORVEL_BLOCK_OFFSET;

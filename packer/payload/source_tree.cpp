@@ -149,10 +149,15 @@ SourceTree collect_source_tree(const std::string& input_folder, const std::strin
       files.begin(), files.end(), [&](const SourceFile& file) { return file.relative_path == main_library; });
   if (main_file == files.end()) fail_main_library_not_found(main_library);
   std::iter_swap(files.begin(), main_file);
-  std::sort(files.begin() + 1, files.end(), comes_before);
+  files = add_source_files(std::move(files), {});
+  return tree;
+}
 
+std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added) {
+  for (SourceFile& file : added) files.push_back(std::move(file));
+  std::sort(files.begin() + 1, files.end(), comes_before);
   std::vector<std::string> relative_paths;
   for (const SourceFile& file : files) relative_paths.push_back(file.relative_path);
   check_case_collisions(relative_paths);
-  return tree;
+  return files;
 }

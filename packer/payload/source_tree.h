@@ -26,3 +26,8 @@ struct SourceTree {
 // the launcher could not unpack; what is left out is not looked at.
 SourceTree collect_source_tree(const std::string& input_folder, const std::string& main_library,
                                const std::vector<std::string>& excludes);
+
+// `files`, main library first, with `added` (files from outside the input folder, each to lie
+// directly in the application folder) put in their places; fails as collect_source_tree does on
+// names that would be one file on Windows.
+std::vector<SourceFile> add_source_files(std::vector<SourceFile> files, std::vector<SourceFile> added);

@@ -10,18 +10,21 @@ inline constexpr uint16_t kImageDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kImageNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr size_t kDosHeaderLfanewOffset = 0x3C;     // e_lfanew: file offset of the signature
 inline constexpr uint16_t kImageFileMachineAmd64 = 0x8664;
-inline constexpr uint16_t kImageNtOptionalHdr32Magic = 0x10B;
+inline constexpr uint16_t kImageFileMachineI386 = 0x14C;
+inline constexpr uint16_t kImageFileDll = 0x2000;  // a Characteristics bit of the COFF header
 inline constexpr uint16_t kImageNtOptionalHdr64Magic = 0x20B;
-inline constexpr uint16_t kImageFileDll = 0x2000;  // Characteristics: a DLL, not a program
 inline constexpr uint16_t kImageSubsystemWindowsGui = 2;
 inline constexpr uint16_t kImageSubsystemWindowsCui = 3;
-// Where Magic and Subsystem lie in an optional header, PE32 and PE32+ alike.
+// Where Subsystem lies in an optional header, PE32 and PE32+ alike.
 inline constexpr size_t kOptionalHeaderSubsystemOffset = 68;
 inline constexpr uint32_t kImageNumberOfDirectoryEntries = 16;
 
+inline constexpr size_t kImageDirectoryEntryExport = 0;
+inline constexpr size_t kImageDirectoryEntryImport = 1;
 inline constexpr size_t kImageDirectoryEntryResource = 2;
 inline constexpr size_t kImageDirectoryEntrySecurity = 4;  // a file offset, not an RVA
 inline constexpr size_t kImageDirectoryEntryBaseReloc = 5;
+inline constexpr size_t kImageDirectoryEntryDelayImport = 13;
 
 inline constexpr uint16_t kImageRelBasedAbsolute = 0;  // padding entry of a relocation block
 inline constexpr uint16_t kImageRelBasedDir64 = 10;

@@ -2,7 +2,6 @@
 #include "pe/pe_headers.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/failure.h"
 #include "base/text.h"
@@ -24,12 +23,6 @@ uint64_t memory_end(const SectionHeader& section) {
 }
 
 }  // namespace
-
-std::string hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 uint64_t PeHeaders::image_file_end() const {
   uint64_t end = optional.SizeOfHeaders;

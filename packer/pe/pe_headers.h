@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "pe/pe_format.h"
 
 struct PeHeaders {
@@ -42,6 +43,3 @@ PeHeaders read_pe_headers_from(const std::string& path, HostFile& file, ImageFai
 
 // The index of the section named `name`, or -1.
 int find_section(const PeHeaders& headers, std::string_view name);
-
-// Text for messages: 0x followed by upper-case hex digits.
-std::string hex(uint64_t value);

@@ -19,7 +19,9 @@ const char kUsageText[] =
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
     "NAME is the main program, a file directly in DIR; it becomes the first entry:\n"
-    "a DLL that exports run_code, or a PE32+ x86-64 executable, which runs unchanged.\n"
+    "a DLL for x86-64 that exports run_code, or an executable for x86-64, which runs\n"
+    "unchanged. Each DLL it needs, and each that those need, must lie directly in\n"
+    "DIR, be one of Windows' own DLLs or be found in a --dll-search folder.\n"
     "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
     "devices are refused, and so are names that Windows or the launcher cannot take.\n"
     "\n"
@@ -79,6 +81,12 @@ const char kUsageText[] =
     "  --require-admin          ask for elevation (requireAdministrator)\n"
     "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
     "                           (default: the kit's share/korvel-onefile/templates)\n"
+    "  --dll-search DIR         a folder to take the DLLs from that the main library\n"
+    "                           needs and DIR lacks; each one taken is packed beside\n"
+    "                           it (repeatable, searched in the order given)\n"
+    "  --assume-system NAME     take the DLL NAME as one of Windows' own (repeatable)\n"
+    "  --allow-missing-dlls     warn about DLLs that nothing provides instead of\n"
+    "                           refusing the pack\n"
     "Looking inside:\n"
     "  --list APP.exe           show the entries, the frame, the build texts, the\n"
     "                           subsystem, the manifest options, the version\n"
@@ -104,16 +112,20 @@ const std::vector<std::string> kValueOptions = {
     "--directory-spec", "--version", "--file-version", "--product-version",
     "--icon",           "--company", "--description",  "--product-name",
     "--copyright",      "--list",    "--extract",      "--cache-name"};
-const std::vector<std::string> kFlagOptions = {"--console", "--gui",           "--utf8", "--dpi-aware",
-                                               "--quiet",   "--require-admin", "--help", "--json",
-                                               "--cache",   "--cache-verify"};
+const std::vector<std::string> kFlagOptions = {
+    "--console", "--gui",   "--utf8",         "--dpi-aware",         "--quiet", "--require-admin", "--help",
+    "--json",    "--cache", "--cache-verify", "--allow-missing-dlls"};
 // Options that may be given more than once, each value kept.
-const std::vector<std::string> kRepeatableOptions = {"--exclude"};
+const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",   "--gui",       "--directory-spec", "--version",     "--file-version", "--product-version",
-    "--templates", "--icon",      "--company",        "--description", "--product-name", "--copyright",
-    "--utf8",      "--dpi-aware", "--require-admin",  "--cache",       "--cache-name",   "--cache-verify"};
+    "--console",     "--gui",           "--directory-spec",
+    "--version",     "--file-version",  "--product-version",
+    "--templates",   "--icon",          "--company",
+    "--description", "--product-name",  "--copyright",
+    "--utf8",        "--dpi-aware",     "--require-admin",
+    "--cache",       "--cache-name",    "--cache-verify",
+    "--dll-search",  "--assume-system", "--allow-missing-dlls"};
 // Options of a pack, refused by --list and --extract.
 const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
                                                "--threads", "--window-log", "--exclude"};
@@ -156,6 +168,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     return options;
   }
   std::map<std::string, std::string> given;
+  std::map<std::string, std::vector<std::string>> repeated;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const size_t equals = argument.find('=');
@@ -175,12 +188,11 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) fail_missing_value(name);
       value = arguments[++i];
     }
+    if (repeatable && value->empty()) fail_empty_value(name);
     given[name] = value.value_or("");
-    if (name == "--exclude") {
-      if (value->empty()) fail_empty_value(name);
-      options.excludes.push_back(*value);
-    }
+    if (repeatable) repeated[name].push_back(*value);
   }
+  options.excludes = repeated["--exclude"];
 
   if (given.count("--help")) {
     options.show_help = true;
@@ -261,5 +273,8 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.manifest.utf8 = given.count("--utf8") > 0;
   options.manifest.dpi_aware = given.count("--dpi-aware") > 0;
   options.manifest.require_admin = given.count("--require-admin") > 0;
+  options.dlls.search_folders = repeated["--dll-search"];
+  options.dlls.assumed_system = repeated["--assume-system"];
+  options.dlls.allow_missing = given.count("--allow-missing-dlls") > 0;
   return options;
 }

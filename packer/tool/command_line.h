@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dependencies/dll_closure.h"
 #include "resources/manifest_text.h"
 
 inline constexpr const char* kDefaultDirectorySpec = "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}";
@@ -56,6 +57,7 @@ struct PackOptions {
   std::string product_name;
   std::string copyright;
   ManifestOptions manifest;
+  DllOptions dlls;
 };
 
 extern const char kUsageText[];

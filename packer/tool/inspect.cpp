@@ -13,6 +13,7 @@
 #include "image/block_reader.h"
 #include "payload/entry_names.h"
 #include "image/executable_facts.h"
+#include "tool/import_listing.h"
 #include "tool/listing.h"
 
 namespace {
@@ -95,18 +96,22 @@ void list_packed_executable(const std::string& path, bool json) {
   ListingSummary summary;
   const auto ignore_content = [](const unsigned char*, size_t) {};
   const auto ignore_end = [] {};
-  summary.frame = decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                                         const std::string text = checked_name(block, name);
-                                                         if (summary.entries == 0)
-                                                           summary.main_program = text;
-                                                         ++summary.entries, summary.total_size += size;
-                                                       },
-                                                       ignore_content, ignore_end});
+  ImportListing imports;
+  summary.frame = decode_packed_block(
+      block, EntrySink{[&](const std::u16string& name, uint64_t size) {
+                         const std::string text = checked_name(block, name);
+                         if (summary.entries == 0) summary.main_program = text;
+                         ++summary.entries, summary.total_size += size;
+                         imports.begin_entry(name, text);
+                       },
+                       [&](const unsigned char* bytes, size_t length) { imports.add_content(bytes, length); },
+                       [&] { imports.end_entry(); }});
   summary.texts = block.page.texts;
   summary.main_kind = block.page.main_kind;
   summary.payload_id = block.page.payload_id;
   summary.cache_flags = block.page.cache_flags;
   summary.executable = read_executable_facts(block);
+  summary.imports = imports.images();
   print_listing_start(json);
   uint64_t index = 0;
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {

@@ -7,8 +7,9 @@
 
 // Prints the entries (size and name), their count and total size, the frame's size, declared
 // window and checksum, the directory spec, the version texts, the payload id, the cache mode,
-// the subsystem, the main program, the manifest options, the version information and the icon's
-// sizes on standard output, as lines or as one JSON object (tool/listing.h).
+// the subsystem, the main program, the manifest options, the version information, the icon's
+// sizes and the imports of each PE file (tool/import_listing.h) on standard output, as lines or
+// as one JSON object (tool/listing.h).
 void list_packed_executable(const std::string& path, bool json);
 
 // Writes every entry below `folder`, which must not exist or be empty, under the launcher's name

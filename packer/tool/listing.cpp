@@ -106,7 +106,17 @@ std::string text_end(const ListingSummary& s) {
   for (const IconSize& size : e.icon_sizes) {
     icon += (icon.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
   }
-  return text + "icon: " + (icon.empty() ? "none" : icon) + "\n";
+  text += "icon: " + (icon.empty() ? "none" : icon) + "\n";
+  if (!s.imports.empty()) text += "imports (file: DLL, where the loader finds it):\n";
+  for (const ListedImage& image : s.imports) {
+    if (!image.note.empty()) text += "  " + image.file + ": " + image.note + "\n";
+    if (image.note.empty() && image.imports.empty()) text += "  " + image.file + ": no imports\n";
+    for (const ListedImport& dll : image.imports) {
+      text += "  " + image.file + ": " + dll.dll + (dll.delay_loaded ? " (delay-loaded)" : "") + ", " +
+              dll.found + "\n";
+    }
+  }
+  return text;
 }
 
 std::string json_end(const ListingSummary& s) {
@@ -154,7 +164,19 @@ std::string json_end(const ListingSummary& s) {
     text += (i == 0 ? "" : ", ") + std::string("{\"width\": ") + std::to_string(e.icon_sizes[i].width) +
             ", \"height\": " + std::to_string(e.icon_sizes[i].height) + "}";
   }
-  return text + "]\n}\n";
+  text += "],\n  \"imports\": [";
+  for (size_t i = 0; i < s.imports.size(); ++i) {
+    const ListedImage& image = s.imports[i];
+    text += std::string(i == 0 ? "" : ",") + "\n    {\"file\": " + json_string(image.file) + ", \"dlls\": [";
+    for (size_t k = 0; k < image.imports.size(); ++k) {
+      const ListedImport& dll = image.imports[k];
+      text += (k == 0 ? "" : ", ") + std::string("{\"name\": ") + json_string(dll.dll) +
+              ", \"delay_loaded\": " + json_bool(dll.delay_loaded) +
+              ", \"found\": " + json_string(dll.found) + "}";
+    }
+    text += "]" + (image.note.empty() ? std::string() : ", \"note\": " + json_string(image.note)) + "}";
+  }
+  return text + (s.imports.empty() ? "" : "\n  ") + "]\n}\n";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "image/block_reader.h"
 #include "image/executable_facts.h"
-#include "pe/main_program.h"
+#include "dependencies/main_program.h"
+#include "tool/import_listing.h"
 
 struct ListingSummary {
   uint64_t entries = 0;
@@ -19,6 +20,7 @@ struct ListingSummary {
   PayloadId payload_id{};
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   ExecutableFacts executable;
+  std::vector<ListedImage> imports;
 };
 
 void print_listing_start(bool json);

@@ -1,5 +1,5 @@
 // Order of a pack: the checks of the options and the output come before anything is read but
-// the main program's headers (its kind chooses the template), and every check that needs no
+// the main program's headers (its subsystem chooses the template), and every check that needs no
 // compression comes before the compression.
 #include "tool/pack.h"
 
@@ -7,12 +7,13 @@
 #include "base/pending_output.h"
 #include "base/text.h"
 #include "contract/cache_file_names.h"
+#include "dependencies/dll_closure.h"
+#include "dependencies/main_program.h"
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "payload/block_writer.h"
 #include "payload/entry_names.h"
 #include "payload/source_tree.h"
-#include "pe/main_program.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
 #include "tool/directory_spec.h"
@@ -102,9 +103,9 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
 
 // The launcher's subsystem: as the options say, else an executable main program's own, so that
 // a console program keeps its console and a GUI program shows none; GUI for a library.
-bool console_subsystem(const PackOptions& options, const MainProgram& main) {
+bool console_subsystem(const PackOptions& options) {
   if (options.console || options.gui) return options.console;
-  return main.kind == MainProgramKind::executable && main.console;
+  return is_console_executable(utf8_path(host_path(options.input_folder) / host_path(options.main_library)));
 }
 
 // The files to pack; the input's empty folders are reported, since no entry can carry them.
@@ -122,12 +123,30 @@ PackSummary summary_of(const std::vector<SourceFile>& files, OutputFile& output)
   return summary;
 }
 
+// What will run besides the main program: every DLL it needs. Refused unless each of them loads;
+// those found in --dll-search folders join the payload beside the main program.
+std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
+  DllClosure closure = resolve_dll_closure(files, options.dlls);
+  std::vector<SourceFile> added;
+  for (AddedDll& dll : closure.added) {
+    report_added_dll(dll.file.relative_path, dll.folder);
+    added.push_back(std::move(dll.file));
+  }
+  std::vector<std::string> refusals;
+  for (const DllProblem& problem : closure.problems) {
+    if (problem.missing && options.dlls.allow_missing)
+      warn_missing_dll(problem.text);
+    else
+      refusals.push_back(problem.text);
+  }
+  if (!refusals.empty()) fail_dlls(refusals);
+  return add_source_files(std::move(files), std::move(added));
+}
+
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
-  const MainProgram main = classify_main_program(
-      utf8_path(host_path(options.input_folder) / host_path(options.main_library)), options.main_library);
-  const std::string template_file = template_path(options.templates_folder, console_subsystem(options, main));
+  const std::string template_file = template_path(options.templates_folder, console_subsystem(options));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
@@ -140,7 +159,9 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
-  const std::vector<SourceFile> files = source_files(options);
+  std::vector<SourceFile> files = source_files(options);
+  const MainProgramKind main_kind = check_main_program(files.front());
+  files = with_needed_dlls(options, std::move(files));
   if (options.cache) refuse_cache_file_names(files);
 
   const std::vector<unsigned char> resource_section =
@@ -151,7 +172,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), HeaderSettings{cache_flags(options), main.kind});
+      executable.file(), HeaderSettings{cache_flags(options), main_kind});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

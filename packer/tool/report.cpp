@@ -27,10 +27,24 @@ std::string one_decimal(double value) {
 
 void set_reports_quiet(bool quiet) { g_quiet = quiet; }
 
-void report_failure(const std::string& message) { report_line(message); }
+// A message of several lines (one for each DLL that is missing, say) gives one line each.
+void report_failure(const std::string& message) {
+  for (size_t start = 0;;) {
+    const size_t end = message.find('\n', start);
+    report_line(message.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
 
 void warn_directory_spec_shared(std::string_view spec) {
   report_warning(directory_spec_shared_warning(spec));
+}
+
+void warn_missing_dll(const std::string& text) { report_warning(text); }
+
+void report_added_dll(std::string_view dll, std::string_view folder) {
+  if (!g_quiet) report_line(added_dll_text(dll, folder));
 }
 
 void report_empty_folder(std::string_view folder) {

@@ -1,8 +1,9 @@
-// What korvel-pack writes on standard error besides the progress line: one "korvel-pack: <message>"
-// line for the failure that ends a run, one "korvel-pack: warning: <text>" line for each warning
-// and one "korvel-pack: <text>" line for each notice about the input, after which the run goes
-// on, and the summary line of a pack. The texts of failures, warnings and notices are the failure
-// catalogue's. --quiet silences everything here but the failure.
+// What korvel-pack writes on standard error besides the progress line: one "korvel-pack: <line>"
+// line for each line of the failure that ends a run, one "korvel-pack: warning: <text>" line for
+// each warning and one "korvel-pack: <text>" line for each notice about the input (a DLL added
+// from a --dll-search folder too), after which the run goes on, and the summary line of a pack.
+// The texts of failures, warnings and notices are the failure catalogue's. --quiet silences
+// everything here but the failure.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,6 +15,9 @@ void set_reports_quiet(bool quiet);
 void report_failure(const std::string& message);
 
 void warn_directory_spec_shared(std::string_view spec);
+// `text` is the catalogue's missing_dll_text.
+void warn_missing_dll(const std::string& text);
+void report_added_dll(std::string_view dll, std::string_view folder);
 void report_empty_folder(std::string_view folder);
 
 // What a pack wrote.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A user's project against a fresh install of the kit: cmake --install into a new prefix, which
-# is then moved (the kit must not depend on where it was installed), the consumer project
-# configured with the mingw toolchain file and built with korvel_add_onefile (a main library and
-# an executable main program), both executables run under wine; then rebuilds: nothing changed
-# packs nothing, a touched, changed, added or removed data file packs again.
+# is then moved (the kit must not depend on where it was installed), the consumer project, whose
+# DLLs are built with mingw-w64's defaults (the C++ runtime as DLLs), configured with the kit's
+# toolchain file and built with korvel_add_onefile (a main library, and a program as an
+# executable main program), both executables run under wine with the runtime DLLs that
+# korvel-pack added; then rebuilds: nothing changed packs nothing, a touched, changed, added or
+# removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -20,7 +22,7 @@ printf 'old\n' >"$work/project/app/data/message.bak"
 mkdir -p "$work/project/app/data/nested/skipped"
 printf 'skipped\n' >"$work/project/app/data/nested/skipped/file.txt"
 cmake -S "$work/project" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
+  -DCMAKE_TOOLCHAIN_FILE="$work/kit/share/korvel-onefile/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$work/kit" \
   >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
 cmake --build "$work/build" >"$work/build.log" 2>&1 || fail "build: $(cat "$work/build.log")"
 exe="$work/build/consumer.exe"
@@ -38,11 +40,12 @@ check_run() {
 }
 check_run
 
-# The program packed with MAIN_EXECUTABLE: its DLL and the folder beside it, its own subsystem.
+# The program packed with MAIN_EXECUTABLE: its DLL, the runtime DLLs and the folder beside it.
 exe="$work/build/consumer_program.exe"
 check_run
 "$work/kit/bin/korvel-pack" --list "$exe" >"$work/program_list.txt"
-for line in 'greeting.dll' 'main program: consumer_tool.exe (an executable'; do
+for line in greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
+  'main program: consumer_tool.exe (an executable'; do
   grep -q "$line" "$work/program_list.txt" || fail "no '$line' in: $(cat "$work/program_list.txt")"
 done
 exe="$work/build/consumer.exe"
@@ -50,7 +53,8 @@ exe="$work/build/consumer.exe"
 # The options reached korvel-pack; the entries are the staged folder.
 "$work/kit/bin/korvel-pack" --list "$exe" >"$work/list.txt"
 grep -q '2\.5\.0' "$work/list.txt" || fail "no version 2.5.0 in: $(cat "$work/list.txt")"
-for entry in consumer_main.dll greeting.dll notes.txt 'data\\message.txt' 'data\\nested\\deeper.txt'; do
+for entry in consumer_main.dll greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll notes.txt \
+  'data\\message.txt' 'data\\nested\\deeper.txt'; do
   grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
 done
 ! grep -q -e '\.bak' -e skipped "$work/list.txt" || fail "EXCLUDE did not leave out the files it names"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # korvel_add_onefile refuses wrong options at configure time with a CMake error that names the
 # function. Each case configures a tiny project (no compiler: the main library is an imported
-# DLL) against the build's kit, which has the installed layout.
+# DLL) against the build's kit, which has the installed layout. A correct call passes the folders
+# of the imported DLL targets that the main library links, through their link interfaces too,
+# as --dll-search.
 # Usage: wrong_options.sh KIT_DIR WORK_DIR
 set -euo pipefail
 kit=$1 work=$2
@@ -10,9 +12,10 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 rm -rf "$work"
-mkdir -p "$work/project/app"
+mkdir -p "$work/project/app" "$work/project/vendor/bin"
 cd "$work/project"
 printf 'MZ' >main.dll
+printf 'MZ' >vendor/bin/vendor.dll
 printf 'data\n' >app/data.txt
 
 # configure ARGUMENTS [TOOLCHAIN]: writes the project around one korvel_add_onefile call and
@@ -25,6 +28,12 @@ find_package(KorvelOnefile REQUIRED)
 add_library(main_dll SHARED IMPORTED)
 set_target_properties(main_dll PROPERTIES IMPORTED_LOCATION \${CMAKE_CURRENT_SOURCE_DIR}/main.dll
                                           IMPORTED_IMPLIB \${CMAKE_CURRENT_SOURCE_DIR}/main.dll)
+add_library(vendor_dll SHARED IMPORTED)
+set_target_properties(vendor_dll PROPERTIES IMPORTED_LOCATION \${CMAKE_CURRENT_SOURCE_DIR}/vendor/bin/vendor.dll
+                                            IMPORTED_IMPLIB \${CMAKE_CURRENT_SOURCE_DIR}/vendor/bin/vendor.dll)
+add_library(vendor_interface INTERFACE)
+target_link_libraries(vendor_interface INTERFACE vendor_dll)
+set_target_properties(main_dll PROPERTIES INTERFACE_LINK_LIBRARIES vendor_interface)
 add_custom_target(not_a_library)
 korvel_add_onefile(app $1)
 CMAKE
@@ -34,6 +43,9 @@ CMAKE
 
 # A correct call configures: the cases below fail for their option, not for the harness.
 output=$(configure "MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3" "$toolchain") || fail "a correct call failed: $output"
+for folder in "$work/project" "$work/project/vendor/bin"; do
+  grep -qE -- "--dll-search=$folder( |$)" build/build.ninja || fail "no --dll-search=$folder in the pack command"
+done
 
 cases=(
   "MAIN_LIBRARY main_dll LEVELS 3|unknown option 'LEVELS'"
@@ -52,6 +64,7 @@ cases=(
   "MAIN_EXECUTABLE missing|MAIN_EXECUTABLE 'missing' is not a target"
   "MAIN_EXECUTABLE main_dll|MAIN_EXECUTABLE 'main_dll' is a SHARED_LIBRARY, not an executable"
   "MAIN_LIBRARY main_dll CONSOLE GUI|give either CONSOLE or GUI, not both"
+  "MAIN_LIBRARY main_dll DLL_SEARCH app nowhere|DLL_SEARCH '$work/project/nowhere' is not a folder"
 )
 for case in "${cases[@]}"; do
   arguments=${case%%|*} expected="korvel_add_onefile(app): ${case#*|}"

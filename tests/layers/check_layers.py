@@ -47,8 +47,8 @@ class Tree:
 CONTRACT = Tree("contract", ("contract",), standard_only=True)
 LAUNCHER = Tree("launcher", ("base", "paths", "payload", "child", "run"), assets=("template", "manifest"),
                 below=CONTRACT)
-PACKER = Tree("packer", ("system", "base", "payload", "pe", "resources", "image", "tool"), unread=("tests",),
-              below=CONTRACT)
+PACKER = Tree("packer", ("system", "base", "payload", "pe", "dependencies", "resources", "image", "tool"),
+              assets=("data",), unread=("tests",), below=CONTRACT)
 TREES = {tree.name: tree for tree in (CONTRACT, LAUNCHER, PACKER)}
 
 
@@ -242,7 +242,7 @@ def self_test():
          ['base/failure.cpp:1: includes "tool/report.h" from tool/, a layer above base/',
           'base/failure.cpp:2: includes "../tool/report.h": a path with "..", which hides its layer',
           'base/failure.cpp:3: includes "paths/keys.h", which names no packer file',
-          "misc/: a folder outside the layers system < base < payload < pe < resources < image < tool",
+          "misc/: a folder outside the layers system < base < payload < pe < dependencies < resources < image < tool",
           'pe/pe.h:1: includes <contract/rules.h>, a file of the project, in angle brackets: write "contract/rules.h"']),
         ("a host's sources belong to their header's file, in a loop too", PACKER,
          {"tree/system/host.h": "", "tree/system/host_posix.cpp": '#include "system/host.h"\n#include "system/io.h"\n',

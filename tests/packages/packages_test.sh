@@ -24,6 +24,7 @@ lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
 share/doc/korvel-onefile/LICENSE
 share/doc/korvel-onefile/THIRD-PARTY-NOTICES
 share/korvel-onefile/korvel-pack.exe
+share/korvel-onefile/mingw-w64-x86_64.cmake
 share/korvel-onefile/templates/launcher-console.exe
 share/korvel-onefile/templates/launcher-gui.exe"
 linux_files=$(printf 'bin/korvel-pack\n%s\n' "$kit_files")

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """korvel-pack under load and on bad trees.
 
-packer_load.py (--short | --full) --pack KORVEL_PACK --wine WINE_RUN --driver DRIVER --work DIR
+packer_load.py (--short | --full) --pack KORVEL_PACK --wine WINE_RUN --driver DRIVER
+               --main-library DLL --work DIR
 
 Each case either packs correctly, which the launcher's own entry loop confirms by unpacking
 the block under wine (the driver's "unpack" command) into a folder that must equal the
 source tree byte for byte, or ends with exactly one "korvel-pack: " line on stderr, exit
 code 1, nothing on stdout and nothing left in the output folder. --full runs the campaign's
 sizes (100,000 files, a file over 4 GiB); --short runs the same cases small, for ctest, where
---case picks one of them for each test.
+--case picks one of them for each test. DLL, a main library that exports run_code, stands at
+the top of a tree that is packed into an executable, which korvel-pack packs only around one.
 The packer's peak resident memory is taken from wait4. Cases that need a mounted tmpfs are
 skipped where mounting is not possible. Exit 0 when every case held, 1 when one did not, 77
 when every case that ran was skipped.
@@ -236,7 +238,9 @@ def changing_file(args, work, change):
 def full_output_folder(args, work, block):
     case = Case(f"output folder on a full file system ({'block' if block else 'executable'})")
     source = fresh(os.path.join(work, "source"))
-    write(os.path.join(source, "main.dll"), b"MZ main library stand-in\n")
+    # An executable is packed only around a real main library.
+    with open(args.main_library, "rb") as library:
+        write(os.path.join(source, "main.dll"), b"MZ main library stand-in\n" if block else library.read())
     write(os.path.join(source, "noise.bin"), random.Random(3).randbytes(2 << 20))
     mount_point = os.path.join(work, "tmpfs")
     os.makedirs(mount_point, exist_ok=True)
@@ -290,7 +294,7 @@ def main():
     size = parser.add_mutually_exclusive_group(required=True)
     size.add_argument("--short", action="store_true")
     size.add_argument("--full", action="store_true")
-    for name in ("--pack", "--wine", "--driver", "--work"):
+    for name in ("--pack", "--wine", "--driver", "--main-library", "--work"):
         parser.add_argument(name, required=True)
     parser.add_argument("--case", action="append", choices=CASE_IDS, help="run only these cases")
     args = parser.parse_args()

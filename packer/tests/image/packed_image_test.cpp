@@ -6,6 +6,7 @@
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "resources/manifest_text.h"
+#include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -46,7 +47,7 @@ TEST_P(SameAsLinker, ByteForByte) {
   SKIP_WITHOUT_ORACLE();
   const OracleCase& c = GetParam();
   TestFolder input, work;
-  input.write("main.dll", "MZ" + std::string(5000, 'm'));
+  input.write("main.dll", main_library_image());
   input.write("data/table.bin", std::string(3000, 't'));
   input.write("data/caf\xC3\xA9.txt", "accents");
   work.write("app.ico", ico_file({{16, bitmap_icon_image(16, 0xFF2060A0)},
@@ -154,7 +155,7 @@ class PackedExecutable : public testing::Test {
  protected:
   void SetUp() override {
     if (!have_link_oracle()) GTEST_SKIP() << "no templates passed by the main build";
-    input.write("main.dll", "MZ" + std::string(2000, 'm'));
+    input.write("main.dll", main_library_image());
     input.write("sub/file.txt", "text");
     output.write("app.ico",
                  ico_file({{16, bitmap_icon_image(16, 0xFF000000)}, {48, png_icon_image(48, 0xFFFFFFFF)}}));

@@ -2,6 +2,7 @@
 // anything is read.
 #include <gtest/gtest.h>
 
+#include "test_dlls.h"
 #include "test_folder.h"
 #include "test_images.h"
 #include "tool/pack.h"
@@ -23,7 +24,7 @@ std::string line_of(const std::string& listing, const std::string& start) {
 TEST(CacheOptions, NameSpecAndFlagsReachTheHeaderPage) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   TestFolder input, work;
-  input.write("main.dll", "MZ");
+  input.write("main.dll", main_library_image());
   const struct {
     std::vector<std::string> options;
     const char* spec;
@@ -56,7 +57,7 @@ TEST(CacheOptions, NameSpecAndFlagsReachTheHeaderPage) {
 
 TEST(CacheOptions, RefusedBeforeAnythingIsRead) {
   TestFolder input, work;
-  input.write("main.dll", "MZ");
+  input.write("main.dll", main_library_image());
   const std::string per_run =
       " has a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}), which --cache refuses: every "
       "run would unpack into a folder of its own (see --help)";
@@ -106,7 +107,7 @@ TEST(CacheOptions, EntriesNamedAsTheCacheFilesAreRefusedWithCacheOnly) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   for (const char* taken : {".korvel-complete", ".KORVEL-LOCK"}) {
     TestFolder input, work;
-    input.write("main.dll", "MZ");
+    input.write("main.dll", main_library_image());
     input.write(taken, "mine");
     input.write(std::string("sub/") + taken, "fine below the top");
     const std::vector<std::string> arguments = {

@@ -111,6 +111,16 @@ TEST(CommandLine, HelpNeedsNothingElse) {
   EXPECT_TRUE(parse_command_line({"-h"}).show_help);
 }
 
+TEST(CommandLine, DllOptionsMayBeRepeatedAndKeepTheirOrder) {
+  const PackOptions options =
+      parse_command_line(minimal_and({"--dll-search", "b", "--assume-system=x.dll", "--dll-search=a",
+                                      "--allow-missing-dlls", "--assume-system", "y"}));
+  EXPECT_EQ(options.dlls.search_folders, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(options.dlls.assumed_system, (std::vector<std::string>{"x.dll", "y"}));
+  EXPECT_TRUE(options.dlls.allow_missing);
+  EXPECT_FALSE(parse_command_line(kMinimal).dlls.allow_missing);
+}
+
 TEST(CommandLine, UsageErrors) {
   const struct {
     std::vector<std::string> arguments;
@@ -152,6 +162,9 @@ TEST(CommandLine, UsageErrors) {
       {{"--extract", "a.exe"}, "option --output is required"},
       {{"--list="}, "option --list needs a non-empty value"},
       {minimal_and({"--utf8=yes"}), "unknown option '--utf8=yes'"},
+      {minimal_and({"--dll-search", "lib", "--dll-search="}), "option --dll-search needs a non-empty value"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--dll-search", "lib"},
+       "option --dll-search does not go with --block-output"},
       {minimal_and({"--exclude", "*.txt", "--exclude", "main.*"}),
        "--exclude 'main.*' matches the main library 'main.dll', which every pack needs"},
       {minimal_and({"--exclude="}), "option --exclude needs a non-empty value"},

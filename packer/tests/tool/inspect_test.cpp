@@ -12,6 +12,7 @@
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "pe/pe_headers.h"
+#include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -39,7 +40,7 @@ class Inspect : public testing::Test {
  protected:
   void SetUp() override {
     if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
-    input.write("main.dll", "MZ main");
+    input.write("main.dll", main_library_image());
     input.write("data/empty.bin", "");
     input.write("data/deeper/caf\xC3\xA9.txt", std::string(70000, 'c'));
     executable = work.path("app.exe");
@@ -77,34 +78,38 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
   const ProgramRun listed = korvel_pack({"--list", executable});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
   const std::string frame_line = listed.output.substr(listed.output.find("frame: "));
-  const std::string stream = stream_of({{u"main.dll", "MZ main"},
+  const std::string main_image = main_library_image();
+  const std::string stream = stream_of({{u"main.dll", main_image},
                                         {u"data\\empty.bin", ""},
                                         {u"data\\deeper\\caf\u00e9.txt", std::string(70000, 'c')}}) +
                              std::string(2, '\0');
-  EXPECT_EQ(listed.output,
-            "entries (size in bytes, name):\n"
-            "             7  main.dll\n"
-            "             0  data\\empty.bin\n"
-            "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
-            "3 entries, 70007 bytes\n" +
-                frame_line.substr(0, frame_line.find('\n') + 1) +
-                "directory spec: {TEMP}\\x_{RANDOM}\n"
-                "version: 2.0\n"
-                "file version: 2.0\n"
-                "product version: 2.0 \xCE\xB2\n"
-                "payload id: " +
-                payload_id_of(stream) +
-                "\n"
-                "cache: off, unpacked per run\n"
-                "subsystem: GUI\n"
-                "main program: main.dll (a library whose run_code the launcher calls)\n"
-                "manifest options: none\n"
-                "version information: file 2.0.0.0, product 2.0.0.0\n"
-                "  FileVersion: 2.0\n"
-                "  InternalName: app\n"
-                "  OriginalFilename: app.exe\n"
-                "  ProductVersion: 2.0 \xCE\xB2\n"
-                "icon: none\n");
+  char main_line[64];
+  std::snprintf(main_line, sizeof main_line, "%14zu  main.dll\n", main_image.size());
+  EXPECT_EQ(listed.output, "entries (size in bytes, name):\n" + std::string(main_line) +
+                               "             0  data\\empty.bin\n"
+                               "         70000  data\\deeper\\caf\xC3\xA9.txt\n"
+                               "3 entries, " +
+                               std::to_string(70000 + main_image.size()) + " bytes\n" +
+                               frame_line.substr(0, frame_line.find('\n') + 1) +
+                               "directory spec: {TEMP}\\x_{RANDOM}\n"
+                               "version: 2.0\n"
+                               "file version: 2.0\n"
+                               "product version: 2.0 \xCE\xB2\n"
+                               "payload id: " +
+                               payload_id_of(stream) +
+                               "\n"
+                               "cache: off, unpacked per run\n"
+                               "subsystem: GUI\n"
+                               "main program: main.dll (a library whose run_code the launcher calls)\n"
+                               "manifest options: none\n"
+                               "version information: file 2.0.0.0, product 2.0.0.0\n"
+                               "  FileVersion: 2.0\n"
+                               "  InternalName: app\n"
+                               "  OriginalFilename: app.exe\n"
+                               "  ProductVersion: 2.0 \xCE\xB2\n"
+                               "icon: none\n"
+                               "imports (file: DLL, where the loader finds it):\n"
+                               "  main.dll: KERNEL32.dll, system\n");
   // About 70 KB of stream: a 2^17 window, and the checksum the launcher checks.
   EXPECT_NE(frame_line.find(" bytes, declared window 131072 bytes, content checksum present\n"),
             std::string::npos)
@@ -135,7 +140,9 @@ TEST_F(Inspect, ListShowsWhatTheImageSays) {
             "  InternalName: console\n"
             "  OriginalFilename: console.exe\n"
             "  ProductVersion: 1.0.0\n"
-            "icon: 16x16, 256x256\n");
+            "icon: 16x16, 256x256\n"
+            "imports (file: DLL, where the loader finds it):\n"
+            "  main.dll: KERNEL32.dll, system\n");
 
   std::string image = read_file(console);
   const std::vector<unsigned char> head(image.begin(), image.end());

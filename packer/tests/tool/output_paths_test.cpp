@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "test_folder.h"
+#include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -71,7 +72,7 @@ TEST(OutputPath, InsideTheInputFolderOrOnAFileItReadsIsAUsageError) {
 // A folder, a device, a fifo or a socket is refused before anything is compressed, and stays.
 TEST(OutputPath, AnExistingOutputMustBeARegularFile) {
   TestFolder input, work;
-  input.write("main.dll", "MZ");
+  input.write("main.dll", main_library_image());
   fs::create_directory(work.path("folder"));
   ASSERT_EQ(mkfifo(work.path("fifo").c_str(), 0600), 0);
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -110,7 +111,7 @@ TEST(OutputPath, AnExistingOutputMustBeARegularFile) {
 TEST(OutputPath, TheExecutableGetsTheExecuteBitsTheUmaskAllows) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   TestFolder input, work;
-  input.write("main.dll", "MZ");
+  input.write("main.dll", main_library_image());
   struct UmaskScope {
     mode_t previous = umask(027);
     ~UmaskScope() { umask(previous); }

@@ -14,6 +14,7 @@
 
 #include "test_folder.h"
 #include "packer_version.h"
+#include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -159,8 +160,10 @@ TEST(Tool, SameFolderPacksToTheSameExecutable) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   TestFolder first, second, first_output, second_output;
   const std::string data(300000, 'd');
-  for (const char* name : {"main.dll", "a/one.txt", "b/two.bin", "c.txt"}) first.write(name, name + data);
-  for (const char* name : {"c.txt", "b/two.bin", "a/one.txt", "main.dll"}) second.write(name, name + data);
+  first.write("main.dll", main_library_image() + data);
+  for (const char* name : {"a/one.txt", "b/two.bin", "c.txt"}) first.write(name, name + data);
+  for (const char* name : {"c.txt", "b/two.bin", "a/one.txt"}) second.write(name, name + data);
+  second.write("main.dll", main_library_image() + data);
   const ToolRun once = run_tool({"--input", first.path(), "--main", "main.dll", "--output",
                                  first_output.path("app.exe"), "--level", "3", "--threads", "4"});
   const ToolRun again = run_tool({"--input", second.path(), "--main", "main.dll", "--output",
