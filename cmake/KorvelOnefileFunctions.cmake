@@ -1,10 +1,11 @@
-# korvel_add_onefile(): a target that packs a DLL target, the DLLs it needs, a folder and files
-# into one Korvel onefile executable with korvel-pack, at build time. Loaded by the KorvelOnefile
-# package, which provides the imported targets KorvelOnefile::korvel-pack and
-# KorvelOnefile::run_code that it uses.
+# korvel_add_onefile(): a target that packs a DLL target or an executable target, the DLLs it
+# needs, a folder and files into one Korvel onefile executable with korvel-pack, at build time.
+# Loaded by the KorvelOnefile package, which provides the imported targets
+# KorvelOnefile::korvel-pack and KorvelOnefile::run_code that it uses.
 #
-#   korvel_add_onefile(<name> MAIN_LIBRARY <dll-target> [DIRECTORY <dir>] [FILES <file>...]
-#                      [CONSOLE] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
+#   korvel_add_onefile(<name> {MAIN_LIBRARY <dll-target> | MAIN_EXECUTABLE <exe-target>}
+#                      [DIRECTORY <dir>] [FILES <file>...]
+#                      [CONSOLE | GUI] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
@@ -12,20 +13,21 @@
 #                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
-# DIRECTORY, then FILES, then the main library and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
-# all at the top. For an imported main library (a prebuilt DLL) korvel-pack takes the DLLs it
-# needs from its own folder (below), or FILES brings them.
+# DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
+# all at the top. For an imported main program (a prebuilt DLL or executable) korvel-pack takes
+# the DLLs it needs from its own folder (below), or FILES brings them.
 # The executable is <binary dir>/<name>.exe (OUTPUT_NAME: another file name or path). Every
 # other option is the korvel-pack option of the same name in lower case with '-' for '_'
-# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...); EXCLUDE
-# gives one --exclude per pattern, matched against the staged folder (write '/' between folders).
-# The main library gets the include folder of korvel/run_code.h.
+# (CONSOLE: --console, DIRECTORY_SPEC: --directory-spec, DLL_SEARCH: --dll-search, ...); without
+# CONSOLE or GUI an executable keeps its own subsystem. EXCLUDE gives one --exclude per pattern,
+# matched against the staged folder (write '/' between folders). A main library gets the include
+# folder of korvel/run_code.h; an executable runs unchanged.
 #
-# korvel-pack refuses a main library that needs a DLL which neither the staged folder nor Windows
+# korvel-pack refuses a main program that needs a DLL which neither the staged folder nor Windows
 # has; it takes such DLLs from the --dll-search folders, which are DLL_SEARCH, then the folders
 # where the compiler finds its runtime DLLs (mingw-w64: libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll; MSVC: those that InstallRequiredSystemLibraries names), then the folders
-# of the imported DLL targets among the main library and what it links (linked before this call).
+# of the imported DLL targets among the main program and what it links (linked before this call).
 include_guard(GLOBAL)
 
 function(_korvel_onefile_fail name text)
@@ -71,7 +73,8 @@ function(_korvel_onefile_runtime_folders out)
 endfunction()
 
 # The folders of the imported DLL targets that `target` links, directly or through their link
-# interfaces, as generator expressions.
+# interfaces, and its own when it is imported (a prebuilt DLL or executable), as generator
+# expressions.
 function(_korvel_onefile_imported_folders out target)
   set(folders)
   set(seen)
@@ -88,7 +91,7 @@ function(_korvel_onefile_imported_folders out target)
     list(APPEND seen ${current})
     get_target_property(imported ${current} IMPORTED)
     get_target_property(type ${current} TYPE)
-    if(imported AND type STREQUAL "SHARED_LIBRARY")
+    if(imported AND type MATCHES "^(SHARED_LIBRARY|EXECUTABLE)$")
       list(APPEND folders "$<TARGET_FILE_DIR:${current}>")
     endif()
     set(links)
@@ -112,11 +115,11 @@ endfunction()
 
 function(korvel_add_onefile name)
   # Quoted: set() would take a bare CACHE for its own keyword.
-  set(flags "CONSOLE;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY;ALLOW_MISSING_DLLS")
+  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY;ALLOW_MISSING_DLLS")
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
             CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG)
-  set(values MAIN_LIBRARY DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
+  set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
   set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
@@ -147,16 +150,30 @@ function(korvel_add_onefile name)
                                  "toolchain file, or a Windows compiler), not for ${CMAKE_SYSTEM_NAME}")
   endif()
 
-  if(NOT DEFINED arg_MAIN_LIBRARY)
-    _korvel_onefile_fail(${name} "MAIN_LIBRARY <dll-target> is required")
+  if(DEFINED arg_MAIN_LIBRARY AND DEFINED arg_MAIN_EXECUTABLE)
+    _korvel_onefile_fail(${name} "give either MAIN_LIBRARY or MAIN_EXECUTABLE, not both")
   endif()
-  set(main ${arg_MAIN_LIBRARY})
+  if(DEFINED arg_MAIN_EXECUTABLE)
+    set(main_option MAIN_EXECUTABLE)
+    set(main_types "^EXECUTABLE$")
+    set(main_hint "an executable (add_executable(${arg_MAIN_EXECUTABLE} ...))")
+  elseif(DEFINED arg_MAIN_LIBRARY)
+    set(main_option MAIN_LIBRARY)
+    set(main_types "^(SHARED|MODULE)_LIBRARY$")
+    set(main_hint "a DLL (add_library(${arg_MAIN_LIBRARY} SHARED ...))")
+  else()
+    _korvel_onefile_fail(${name} "MAIN_LIBRARY <dll-target> is required (or MAIN_EXECUTABLE <exe-target>)")
+  endif()
+  set(main ${arg_${main_option}})
   if(NOT TARGET ${main})
-    _korvel_onefile_fail(${name} "MAIN_LIBRARY '${main}' is not a target")
+    _korvel_onefile_fail(${name} "${main_option} '${main}' is not a target")
   endif()
   get_target_property(main_type ${main} TYPE)
-  if(NOT main_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
-    _korvel_onefile_fail(${name} "MAIN_LIBRARY '${main}' is a ${main_type}, not a DLL (add_library(${main} SHARED ...))")
+  if(NOT main_type MATCHES "${main_types}")
+    _korvel_onefile_fail(${name} "${main_option} '${main}' is a ${main_type}, not ${main_hint}")
+  endif()
+  if(arg_CONSOLE AND arg_GUI)
+    _korvel_onefile_fail(${name} "give either CONSOLE or GUI, not both")
   endif()
 
   foreach(option IN LISTS numbers)
@@ -273,8 +290,8 @@ function(korvel_add_onefile name)
     file(WRITE ${input_list} "${input_text}")
   endif()
 
-  # The DLLs that a built main library links; an imported one (a prebuilt DLL) has no link
-  # step here, so the DLLs it needs come with FILES.
+  # The DLLs that a built main program links; an imported one (a prebuilt DLL or executable)
+  # has no link step here, so the DLLs it needs come with FILES.
   get_target_property(main_imported ${main} IMPORTED)
   set(runtime_dlls $<TARGET_RUNTIME_DLLS:${main}>)
   if(main_imported)
@@ -304,7 +321,7 @@ function(korvel_add_onefile name)
     KORVEL_ONEFILE_EXECUTABLE ${output}
     KORVEL_ONEFILE_APPLICATION_FOLDER ${application})
 
-  if(NOT main_imported)
+  if(NOT main_imported AND main_option STREQUAL "MAIN_LIBRARY")
     get_target_property(header_folder KorvelOnefile::run_code INTERFACE_INCLUDE_DIRECTORIES)
     target_include_directories(${main} PRIVATE ${header_folder})
   endif()

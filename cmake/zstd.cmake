@@ -47,3 +47,19 @@ function(korvel_add_zstd target)
     target_link_libraries(${target} PUBLIC Threads::Threads)
   endif()
 endfunction()
+
+# korvel_add_zstd_cli(TARGET): zstd's command-line program, zstd.exe, from the same sources, as
+# upstream's programs/Makefile builds it: -O3, multithreaded (which also gives it asynchronous
+# reading and writing), static, no legacy formats. The benchmark times it; the tests pack it
+# unchanged as a main program.
+function(korvel_add_zstd_cli target)
+  cmake_path(GET KORVEL_ZSTD_DIR PARENT_PATH source)
+  file(GLOB sources ${source}/lib/common/*.c ${source}/lib/compress/*.c ${source}/lib/decompress/*.c
+       ${source}/lib/dictBuilder/*.c ${source}/programs/*.c)
+  add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME zstd)
+  target_include_directories(${target} PRIVATE ${source}/lib ${source}/lib/common ${source}/programs)
+  target_compile_definitions(${target} PRIVATE ZSTD_MULTITHREAD ZSTD_LEGACY_SUPPORT=0 XXH_NAMESPACE=ZSTD_)
+  target_compile_options(${target} PRIVATE -O3)
+  target_link_options(${target} PRIVATE -static -pthread -s)
+endfunction()

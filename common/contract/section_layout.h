@@ -10,7 +10,11 @@
      0x0810  512     korvel_version: likewise
      0x0A10  512     korvel_file_version: likewise
      0x0C10  512     korvel_product_version: likewise
-     0x0E10  464     zero
+     0x0E10  4       korvel_main_kind: u32 LE, how the main program (the first entry) runs:
+                     0 a library that exports run_code, hosted by the launcher's own child;
+                     1 an executable, started itself as the child. Zero in a section
+                     written before the field existed, so such a section reads as 0.
+     0x0E14  460     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
@@ -31,6 +35,9 @@
 #define KORVEL_FILE_VERSION_OFFSET 0x0A10
 #define KORVEL_PRODUCT_VERSION_OFFSET 0x0C10
 #define KORVEL_VERSION_CAPACITY 256 /* UTF-16 units, terminator included, for each version text */
+#define KORVEL_MAIN_KIND_OFFSET 0x0E10
+#define KORVEL_MAIN_KIND_RUN_CODE 0
+#define KORVEL_MAIN_KIND_EXECUTABLE 1
 #define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
 #define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
 #define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */

@@ -1,11 +1,19 @@
-// Texts fixed when an executable is packed, linked in next to the attached data.
+// Texts and settings fixed when an executable is packed, linked in next to the attached data.
 #pragma once
+#include <cstdint>
+
+#include "contract/section_layout.h"
 
 extern "C" const wchar_t korvel_directory_spec[];
 extern "C" const wchar_t korvel_version[];
 extern "C" const wchar_t korvel_file_version[];
 extern "C" const wchar_t korvel_product_version[];
+extern "C" const uint32_t korvel_main_kind;
 // KORVEL_CACHE_* bits of contract/section_layout.h: 0 unpacks into a fresh folder per run.
 extern "C" const unsigned int korvel_cache_flags;
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.
 extern "C" const unsigned char korvel_payload_id[];
+
+// The main program is an executable that runs as the child itself, not a library that our
+// own child hosts.
+inline bool main_program_is_executable() { return korvel_main_kind == KORVEL_MAIN_KIND_EXECUTABLE; }

@@ -64,14 +64,14 @@ void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, cons
   }
 }
 
-void build_child_command_line() {
+void build_child_command_line(const wchar_t* program_path) {
   int count = 0;
   SplitCommandLineFunction split = shell_command_line_to_argv();
   wchar_t** arguments = split ? split(GetCommandLineW(), &count) : nullptr;
   // Without the split the child's arguments cannot be rebuilt; starting it without them
   // would run the application on the wrong input.
   if (arguments == nullptr || count < 1) terminate_abnormally();
-  arguments[0] = const_cast<wchar_t*>(get_module_path());
+  arguments[0] = const_cast<wchar_t*>(program_path);
   size_t length = 0;
   g_child_command_line[0] = L'\0';
   for (int i = 0; i < count; ++i) {

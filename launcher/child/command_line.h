@@ -1,5 +1,5 @@
-// The child's command line: the parent's arguments, argument 0 replaced by the module
-// path, each one quoted so that CommandLineToArgvW gives it back unchanged.
+// The child's command line: the parent's arguments, argument 0 replaced by the path of the
+// program the child runs, each one quoted so that CommandLineToArgvW gives it back unchanged.
 #pragma once
 #include <cstddef>
 
@@ -13,4 +13,5 @@ const wchar_t* get_module_path();
 // Appends `argument` to the command line in `line` (a buffer of `capacity`), quoted where
 // needed; `length` is the text's current length and is advanced.
 void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, const wchar_t* argument);
-void build_child_command_line();
+// Argument 0 becomes `program_path`: the module path, or the unpacked main program.
+void build_child_command_line(const wchar_t* program_path);

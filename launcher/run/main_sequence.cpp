@@ -1,5 +1,6 @@
 // The main sequence: role, per-run environment, target directory, handler, attached
-// data, entries, and then either the main library (child) or the child run (parent).
+// data, entries, and then either the main library (child) or the child run (parent); an
+// executable main program is the parent's child itself.
 #include "run/main_sequence.h"
 
 #include <windows.h>
@@ -39,6 +40,19 @@ void prepare_parent_environment() {
   wchar_t wide[128];
   widen_bytes(wide, digits, 128);
   set_environment_value(kParentVariable, wide);
+}
+
+// The first entry's name: the main library path without the target directory in front.
+const wchar_t* main_entry_name() { return g_main_library_path + wcslen(g_target_directory) + 1; }
+
+// Reads, through the open stream reader, the first entry's name and nothing more into the main
+// library path, then closes the reader: its decoder and window (up to 128 MiB) would otherwise
+// stay committed for as long as the application runs.
+void read_main_entry_only() {
+  g_main_library_path[0] = L'\0';
+  // A stream without entries has no main library; a child must not act as a parent.
+  if (!run_entry_loop(/*stop_at_main_library=*/true)) fail_load_main_library(ERROR_MOD_NOT_FOUND);
+  close_stream_reader();
 }
 
 void export_child_environment() {
@@ -89,6 +103,13 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
     g_unpacking_started.store(true);
     prepare_cache_directory(frame, frame_size);
     export_child_environment();
+    if (main_program_is_executable()) {
+      // A reused cache directory was found without reading the stream: the program's name comes
+      // from it now, as a child reads it.
+      open_stream_reader(frame, frame_size);
+      read_main_entry_only();
+      return static_cast<int>(launch_main_program(g_target_directory, main_entry_name()));
+    }
     return static_cast<int>(launch_child());
   }
   open_stream_reader(frame, frame_size);
@@ -96,14 +117,17 @@ int run_launcher(int argument_count, wchar_t** argument_vector) {
   if (role == Role::parent) create_target_directory();
 
   if (role == Role::child) {
-    // A stream without entries has no main library; the child must not act as a parent.
-    if (!run_entry_loop(/*stop_at_main_library=*/true)) fail_load_main_library(ERROR_MOD_NOT_FOUND);
-    // The child reads nothing more of the stream: its decoder and window (up to 128 MiB)
-    // would otherwise stay committed for as long as the application runs.
-    close_stream_reader();
+    read_main_entry_only();
+    // A program that the application starts from our executable while its parent runs: the
+    // main program again, from the parent's target directory.
+    if (main_program_is_executable())
+      return static_cast<int>(run_main_program(g_target_directory, main_entry_name()));
     return host_main_library();
   }
   run_entry_loop(/*stop_at_main_library=*/false);
   export_child_environment();
+  // The role decision has no part in an executable main program's run: it is the child itself.
+  if (main_program_is_executable())
+    return static_cast<int>(launch_main_program(g_target_directory, main_entry_name()));
   return static_cast<int>(launch_child());
 }

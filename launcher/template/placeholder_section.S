@@ -37,6 +37,11 @@ korvel_file_version:  /* 0.0.0 */
 korvel_product_version:  /* 0.0.0 */
     .short 48, 46, 48, 46, 48, 0
 
+    .org section_start + KORVEL_MAIN_KIND_OFFSET
+    .globl korvel_main_kind
+korvel_main_kind:
+    .long KORVEL_MAIN_KIND_RUN_CODE
+
     .org section_start + KORVEL_CACHE_FLAGS_OFFSET
     .globl korvel_cache_flags
 korvel_cache_flags:  /* unpacked per run */

@@ -52,6 +52,7 @@ void fail_option_not_for_mode(std::string_view option, std::string_view mode) {
   fail_usage("option " + std::string(option) + " does not go with " + std::string(mode));
 }
 void fail_both_modes() { fail_usage("give either --list or --extract, not both"); }
+void fail_both_subsystems() { fail_usage("give either --console or --gui, not both"); }
 void fail_text_too_long(std::string_view option, size_t units, size_t limit) {
   fail_usage("the value of " + std::string(option) + " is " + std::to_string(units) +
              " UTF-16 units long; the launcher holds at most " + std::to_string(limit));
@@ -159,6 +160,11 @@ void fail_main_library_not_found(std::string_view name) {
 void fail_main_library_not_a_file(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " is not a regular file");
 }
+void fail_main_program_subsystem(std::string_view name, unsigned subsystem) {
+  fail(kExitBadInput, "main program " + quoted(name) + " is an executable of the subsystem " +
+                          std::to_string(subsystem) +
+                          ", neither a Windows GUI (2) nor a console (3) program");
+}
 void fail_unsupported_file_type(std::string_view name) {
   fail(kExitBadInput, quoted(name) + " is not a regular file, a folder or a link to a regular file");
 }
@@ -179,13 +185,17 @@ std::string not_windows_dll_problem() { return "is not a Windows DLL"; }
 std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll) {
   const char* kind = is_dll ? "DLL" : "executable";
   if (x86_32) return std::string("is a 32-bit ") + kind;
-  return std::string("is a ") + kind + " for another processor than x86-64 (Machine " + hex(machine) + ")";
+  return std::string(is_dll ? "is a " : "is an ") + kind + " for another processor than x86-64 (Machine " +
+         hex(machine) + ")";
 }
 void fail_main_library_unusable(std::string_view name, std::string_view problem) {
   fail(kExitBadInput, "main library " + quoted(name) + " " + std::string(problem));
 }
-void fail_main_library_executable(std::string_view name) {
-  fail(kExitBadInput, "main library " + quoted(name) + " is a Windows executable, not a DLL");
+void fail_main_program_unusable(std::string_view name, std::string_view problem) {
+  fail(kExitBadInput, "main program " + quoted(name) + " " + std::string(problem));
+}
+void fail_main_program_damaged(std::string_view name, std::string_view detail) {
+  fail(kExitBadInput, "main program " + quoted(name) + " cannot be started: " + std::string(detail));
 }
 void fail_main_library_no_run_code(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " exports no run_code");

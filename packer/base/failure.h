@@ -37,6 +37,7 @@ std::string error_text(int error);
 [[noreturn]] void fail_no_output();
 [[noreturn]] void fail_option_not_for_mode(std::string_view option, std::string_view mode);
 [[noreturn]] void fail_both_modes();
+[[noreturn]] void fail_both_subsystems();
 [[noreturn]] void fail_text_too_long(std::string_view option, size_t units, size_t limit);
 [[noreturn]] void fail_version_part_too_large(std::string_view option, std::string_view value,
                                               std::string_view part);
@@ -72,6 +73,7 @@ std::string empty_folder_notice(std::string_view folder);
 [[noreturn]] void fail_main_library_not_direct(std::string_view name);
 [[noreturn]] void fail_main_library_not_found(std::string_view name);
 [[noreturn]] void fail_main_library_not_a_file(std::string_view name);
+[[noreturn]] void fail_main_program_subsystem(std::string_view name, unsigned subsystem);
 [[noreturn]] void fail_unsupported_file_type(std::string_view name);
 [[noreturn]] void fail_link_to_folder(std::string_view name);
 [[noreturn]] void fail_dangling_link(std::string_view name);
@@ -84,7 +86,9 @@ std::string not_windows_dll_problem();
 // A PE file for another processor: "is a 32-bit DLL" (`x86_32`), or one naming `machine`.
 std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll);
 [[noreturn]] void fail_main_library_unusable(std::string_view name, std::string_view problem);
-[[noreturn]] void fail_main_library_executable(std::string_view name);
+// An executable main program: `problem` as for a library; `detail` what its headers get wrong.
+[[noreturn]] void fail_main_program_unusable(std::string_view name, std::string_view problem);
+[[noreturn]] void fail_main_program_damaged(std::string_view name, std::string_view detail);
 [[noreturn]] void fail_main_library_no_run_code(std::string_view name);
 // An x86-64 image whose headers or tables are damaged; the form of an ImageFailure.
 [[noreturn]] void fail_main_library_damaged(std::string_view name, std::string_view detail);

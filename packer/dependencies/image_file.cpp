@@ -6,15 +6,26 @@
 #include "base/failure.h"
 #include "system/host_system.h"
 
+namespace {
+
+// Opens `path` into `file` and reads its first bytes, as many as the headers may need, into
+// `head`; false with *error set when it cannot.
+bool read_head(const std::string& path, HostFile& file, uint64_t* size, std::vector<unsigned char>* head,
+               int* error) {
+  if (!file.open_for_reading(path, error) || !file.size(size, error)) return false;
+  head->resize(static_cast<size_t>(std::min<uint64_t>(*size, kPeHeadersReadSize)));
+  return file.read_at(0, head->data(), head->size(), error);
+}
+
+}  // namespace
+
 ImageFile read_image_file(const std::string& path, std::string_view shown) {
   HostFile file;
   uint64_t size = 0;
   int error = 0;
-  if (!file.open_for_reading(path, &error) || !file.size(&size, &error)) fail_file_unreadable(shown, error);
   // The headers first: a file that is no image for x86-64 is not read any further.
   ImageFile image;
-  image.bytes.resize(static_cast<size_t>(std::min<uint64_t>(size, kPeHeadersReadSize)));
-  if (!file.read_at(0, image.bytes.data(), image.bytes.size(), &error)) fail_file_unreadable(shown, error);
+  if (!read_head(path, file, &size, &image.bytes, &error)) fail_file_unreadable(shown, error);
   image.identity = identify_image(image.bytes);
   if (!image_problem(image.identity).empty()) return image;
   const size_t head = image.bytes.size();
@@ -30,4 +41,12 @@ std::string image_problem(const ImageIdentity& identity) {
     return wrong_machine_problem(identity.machine == kImageFileMachineI386, identity.machine,
                                  identity.is_dll);
   return "";
+}
+
+ImageIdentity identify_image_file(const std::string& path) {
+  HostFile file;
+  uint64_t size = 0;
+  int error = 0;
+  std::vector<unsigned char> head;
+  return read_head(path, file, &size, &head, &error) ? identify_image(head) : ImageIdentity{};
 }

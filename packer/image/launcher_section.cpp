@@ -26,17 +26,18 @@ bool get_text(const unsigned char* page, uint32_t offset, size_t capacity, std::
 
 static_assert(KORVEL_PAYLOAD_ID_SIZE == kPayloadIdSize);
 
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint32_t cache_flags,
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const HeaderSettings& settings,
                                               const WrittenBlock& block) {
   std::vector<unsigned char> page(kHeaderPageSize, 0);
   std::memcpy(page.data() + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker);
   store_u64(page.data() + KORVEL_LENGTH_OFFSET, block.length);
-  store_u32(page.data() + KORVEL_CACHE_FLAGS_OFFSET, cache_flags);
+  store_u32(page.data() + KORVEL_CACHE_FLAGS_OFFSET, settings.cache_flags);
   std::memcpy(page.data() + KORVEL_PAYLOAD_ID_OFFSET, block.payload_id.data(), kPayloadIdSize);
   put_text(page, KORVEL_DIRECTORY_SPEC_OFFSET, texts.directory_spec);
   put_text(page, KORVEL_VERSION_OFFSET, texts.version);
   put_text(page, KORVEL_FILE_VERSION_OFFSET, texts.file_version);
   put_text(page, KORVEL_PRODUCT_VERSION_OFFSET, texts.product_version);
+  store_u32(page.data() + KORVEL_MAIN_KIND_OFFSET, static_cast<uint32_t>(settings.main_kind));
   return page;
 }
 
@@ -67,5 +68,13 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
       return false;
     }
   }
+  const uint32_t kind = load_u32(page + KORVEL_MAIN_KIND_OFFSET);
+  if (kind != KORVEL_MAIN_KIND_RUN_CODE && kind != KORVEL_MAIN_KIND_EXECUTABLE) {
+    *problem = "its main program kind is " + std::to_string(kind) + ", neither " +
+               std::to_string(KORVEL_MAIN_KIND_RUN_CODE) + " (a library) nor " +
+               std::to_string(KORVEL_MAIN_KIND_EXECUTABLE) + " (an executable)";
+    return false;
+  }
+  decoded->main_kind = static_cast<MainProgramKind>(kind);
   return true;
 }

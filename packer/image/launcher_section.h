@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract/section_layout.h"
+#include "dependencies/main_program.h"
 #include "payload/block_writer.h"
 
 inline constexpr const char* kLauncherSectionName = KORVEL_SECTION_NAME;
@@ -29,6 +30,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_version", KORVEL_VERSION_OFFSET},
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
+    {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
@@ -42,9 +44,14 @@ struct SectionTexts {
   std::u16string product_version;
 };
 
-// The header page for `texts`, the KORVEL_CACHE_* bits `cache_flags` and `block`. The texts
-// must fit.
-std::vector<unsigned char> encode_header_page(const SectionTexts& texts, uint32_t cache_flags,
+// What the header page records besides the texts and the block.
+struct HeaderSettings {
+  uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
+  MainProgramKind main_kind = MainProgramKind::library;
+};
+
+// The header page for `texts`, `settings` and `block`. The texts must fit.
+std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const HeaderSettings& settings,
                                               const WrittenBlock& block);
 
 struct HeaderPage {
@@ -52,7 +59,9 @@ struct HeaderPage {
   SectionTexts texts;
   uint32_t cache_flags = 0;
   PayloadId payload_id{};
+  MainProgramKind main_kind = MainProgramKind::library;
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
+// A main program kind other than the two is such a failure.
 bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);

@@ -115,7 +115,8 @@ uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_s
 
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
-                             const BlockWriter& write_block, OutputFile& output, uint32_t cache_flags) {
+                             const BlockWriter& write_block, OutputFile& output,
+                             const HeaderSettings& settings) {
   const uint32_t resource_size = static_cast<uint32_t>(resource_section.size());
   const PackedLayout planned = plan_packed_layout(image, resource_size, 0);
 
@@ -165,7 +166,7 @@ void write_packed_executable(const LauncherTemplate& image,
                           encoded.data() + headers.section_table_offset() + i * kSectionHeaderSize);
   }
   output.write_at(0, encoded.data(), encoded.size());
-  output.write_at(layout.launcher.PointerToRawData, encode_header_page(texts, cache_flags, block).data(),
+  output.write_at(layout.launcher.PointerToRawData, encode_header_page(texts, settings, block).data(),
                   kHeaderPageSize);
 
   unsigned char checksum[4];

@@ -42,4 +42,5 @@ using BlockWriter = std::function<WrittenBlock(OutputFile& output, uint64_t larg
 // built for the template's resource RVA (resources().VirtualAddress), which does not move.
 void write_packed_executable(const LauncherTemplate& image,
                              const std::vector<unsigned char>& resource_section, const SectionTexts& texts,
-                             const BlockWriter& write_block, OutputFile& output, uint32_t cache_flags = 0);
+                             const BlockWriter& write_block, OutputFile& output,
+                             const HeaderSettings& settings = {});

@@ -61,6 +61,8 @@ ImageIdentity identify_image(const std::vector<unsigned char>& bytes) {
   identity.is_image = true;
   identity.machine = coff.Machine;
   identity.is_dll = (coff.Characteristics & kImageFileDll) != 0;
+  const uint64_t subsystem_offset = pe_offset + 4 + kCoffFileHeaderSize + kOptionalHeaderSubsystemOffset;
+  if (subsystem_offset + 2 <= bytes.size()) identity.subsystem = load_u16(bytes.data() + subsystem_offset);
   return identity;
 }
 

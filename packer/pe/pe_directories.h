@@ -11,9 +11,10 @@
 
 // The first facts of a file that may be an image, read without trusting the rest of it.
 struct ImageIdentity {
-  bool is_image = false;  // "MZ", an e_lfanew within the file, "PE\0\0" and a whole COFF header
-  uint16_t machine = 0;   // the COFF header's Machine
-  bool is_dll = false;    // IMAGE_FILE_DLL in its Characteristics
+  bool is_image = false;   // "MZ", an e_lfanew within the file, "PE\0\0" and a whole COFF header
+  uint16_t machine = 0;    // the COFF header's Machine
+  bool is_dll = false;     // IMAGE_FILE_DLL in its Characteristics
+  uint16_t subsystem = 0;  // the optional header's Subsystem; 0 when the bytes end before it
 };
 
 // What `bytes`, a file's first bytes or all of them, say about it.

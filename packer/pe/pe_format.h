@@ -13,6 +13,10 @@ inline constexpr uint16_t kImageFileMachineAmd64 = 0x8664;
 inline constexpr uint16_t kImageFileMachineI386 = 0x14C;
 inline constexpr uint16_t kImageFileDll = 0x2000;  // a Characteristics bit of the COFF header
 inline constexpr uint16_t kImageNtOptionalHdr64Magic = 0x20B;
+inline constexpr uint16_t kImageSubsystemWindowsGui = 2;
+inline constexpr uint16_t kImageSubsystemWindowsCui = 3;
+// Where Subsystem lies in an optional header, PE32 and PE32+ alike.
+inline constexpr size_t kOptionalHeaderSubsystemOffset = 68;
 inline constexpr uint32_t kImageNumberOfDirectoryEntries = 16;
 
 inline constexpr size_t kImageDirectoryEntryExport = 0;

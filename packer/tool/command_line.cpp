@@ -18,15 +18,15 @@ const char kUsageText[] =
     "       korvel-pack --version\n"
     "\n"
     "Packs every file below DIR into a Korvel onefile executable for Windows x86-64.\n"
-    "NAME is the main library, a file directly in DIR; it becomes the first entry.\n"
-    "For an executable it must be a DLL for x86-64 that exports run_code, and each\n"
-    "DLL it needs, and each that those need, must lie directly in DIR, be one of\n"
-    "Windows' own DLLs or be found in a --dll-search folder.\n"
+    "NAME is the main program, a file directly in DIR; it becomes the first entry:\n"
+    "a DLL for x86-64 that exports run_code, or an executable for x86-64, which runs\n"
+    "unchanged. Each DLL it needs, and each that those need, must lie directly in\n"
+    "DIR, be one of Windows' own DLLs or be found in a --dll-search folder.\n"
     "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
     "devices are refused, and so are names that Windows or the launcher cannot take.\n"
     "\n"
     "  --input DIR              folder of the application (required)\n"
-    "  --main NAME              main library, relative to DIR (required)\n"
+    "  --main NAME              main program, relative to DIR (required)\n"
     "  --output FILE            write the executable FILE, outside DIR\n"
     "  --block-output FILE      write only the attached data block to FILE, outside DIR\n"
     "  --level N                zstd level 1..22 (default 19)\n"
@@ -46,7 +46,9 @@ const char kUsageText[] =
     "                           folders only. Letter case counts\n"
     "  --quiet                  no progress line, summary or warnings; errors still print\n"
     "Executables only:\n"
-    "  --console                console subsystem instead of GUI\n"
+    "  --console                console subsystem\n"
+    "  --gui                    GUI subsystem. Without either, the subsystem of an\n"
+    "                           executable main program, and GUI for a DLL\n"
     "  --directory-spec SPEC    unpack directory template (default\n"
     "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). Each run\n"
     "                           creates the folder and deletes it afterwards; the\n"
@@ -111,16 +113,19 @@ const std::vector<std::string> kValueOptions = {
     "--icon",           "--company", "--description",  "--product-name",
     "--copyright",      "--list",    "--extract",      "--cache-name"};
 const std::vector<std::string> kFlagOptions = {
-    "--console", "--utf8", "--dpi-aware", "--quiet",        "--require-admin",
-    "--help",    "--json", "--cache",     "--cache-verify", "--allow-missing-dlls"};
+    "--console", "--gui",   "--utf8",         "--dpi-aware",         "--quiet", "--require-admin", "--help",
+    "--json",    "--cache", "--cache-verify", "--allow-missing-dlls"};
 // Options that may be given more than once, each value kept.
 const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",    "--directory-spec", "--version",    "--file-version",  "--product-version",
-    "--templates",  "--icon",           "--company",    "--description",   "--product-name",
-    "--copyright",  "--utf8",           "--dpi-aware",  "--require-admin", "--cache",
-    "--cache-name", "--cache-verify",   "--dll-search", "--assume-system", "--allow-missing-dlls"};
+    "--console",     "--gui",           "--directory-spec",
+    "--version",     "--file-version",  "--product-version",
+    "--templates",   "--icon",          "--company",
+    "--description", "--product-name",  "--copyright",
+    "--utf8",        "--dpi-aware",     "--require-admin",
+    "--cache",       "--cache-name",    "--cache-verify",
+    "--dll-search",  "--assume-system", "--allow-missing-dlls"};
 // Options of a pack, refused by --list and --extract.
 const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
                                                "--threads", "--window-log", "--exclude"};
@@ -245,7 +250,9 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
                                                                     static_cast<int>(kMinWindowLog),
                                                                     static_cast<int>(kMaxWindowLog)))
                                : kDefaultWindowLogCap;
+  if (given.count("--console") && given.count("--gui")) fail_both_subsystems();
   options.console = given.count("--console") > 0;
+  options.gui = given.count("--gui") > 0;
   options.cache = given.count("--cache") > 0;
   for (const char* cache_option : {"--cache-name", "--cache-verify"}) {
     if (given.count(cache_option) && !options.cache) fail_option_needs_cache(cache_option);

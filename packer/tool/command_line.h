@@ -39,8 +39,10 @@ struct PackOptions {
   bool quiet = false;                 // --quiet: errors only
   bool show_progress = false;         // the progress line (a terminal, not --quiet)
   bool json = false;                  // --list --json
-  // Executables only:
+  // Executables only. Neither console nor gui: the subsystem of an executable main program,
+  // GUI for a main library.
   bool console = false;
+  bool gui = false;
   std::string directory_spec;  // with `cache`, the folder that holds the cache's <name> folder
   bool cache = false;          // --cache: unpack once, reuse on every later start
   bool cache_verify = false;   // --cache-verify: every reuse hashes every file

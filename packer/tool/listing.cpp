@@ -10,17 +10,13 @@
 
 namespace {
 
-// IMAGE_SUBSYSTEM_WINDOWS_GUI and _CUI: the two templates.
-constexpr uint16_t kSubsystemGui = 2;
-constexpr uint16_t kSubsystemConsole = 3;
-
 std::string text_of(const std::u16string& units) {
   return utf16_to_utf8(units).value_or("(not valid UTF-16)");
 }
 
 std::string subsystem_name(uint16_t subsystem) {
-  if (subsystem == kSubsystemGui) return "gui";
-  if (subsystem == kSubsystemConsole) return "console";
+  if (subsystem == kImageSubsystemWindowsGui) return "gui";
+  if (subsystem == kImageSubsystemWindowsCui) return "console";
   return "other";
 }
 
@@ -49,9 +45,9 @@ std::string json_string(const std::string& text) {
 
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
-// Every executable korvel-pack writes runs its main program as a library whose run_code the
-// child calls; the header page records no other kind.
-constexpr const char* kMainProgramKind = "library";
+std::string kind_name(MainProgramKind kind) {
+  return kind == MainProgramKind::executable ? "executable" : "library";
+}
 
 std::string payload_id_text(const PayloadId& id) {
   char text[kPayloadIdTextLength + 1];
@@ -88,11 +84,14 @@ std::string text_end(const ListingSummary& s) {
   text += "product version: " + text_of(s.texts.product_version) + "\n";
   text += "payload id: " + payload_id_text(s.payload_id) + "\n";
   text += "cache: " + cache_text(s.cache_flags) + "\n";
-  text += "subsystem: " + (e.subsystem == kSubsystemGui ? std::string("GUI") : subsystem_name(e.subsystem)) +
+  text += "subsystem: " +
+          (e.subsystem == kImageSubsystemWindowsGui ? std::string("GUI") : subsystem_name(e.subsystem)) +
           "\n";
   text += "main program: " +
           (s.main_program.empty() ? std::string("none")
-                                  : s.main_program + " (a library whose run_code the launcher calls)") +
+           : s.main_kind == MainProgramKind::executable
+               ? s.main_program + " (an executable that the launcher starts as its child)"
+               : s.main_program + " (a library whose run_code the launcher calls)") +
           "\n";
   text += "manifest options: " + manifest_options_text(e.manifest) + "\n";
   if (e.version) {
@@ -139,7 +138,7 @@ std::string json_end(const ListingSummary& s) {
   text += "  \"main_program\": " +
           (s.main_program.empty() ? std::string("null")
                                   : "{\"name\": " + json_string(s.main_program) +
-                                        ", \"kind\": " + json_string(kMainProgramKind) + "}") +
+                                        ", \"kind\": " + json_string(kind_name(s.main_kind)) + "}") +
           ",\n";
   const std::optional<ManifestOptions> options =
       e.manifest ? manifest_options_of(*e.manifest) : std::optional<ManifestOptions>();

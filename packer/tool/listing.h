@@ -7,12 +7,14 @@
 
 #include "image/block_reader.h"
 #include "image/executable_facts.h"
+#include "dependencies/main_program.h"
 #include "tool/import_listing.h"
 
 struct ListingSummary {
   uint64_t entries = 0;
   uint64_t total_size = 0;
   std::string main_program;  // the first entry's name; empty: no entry
+  MainProgramKind main_kind = MainProgramKind::library;
   FrameFacts frame;
   SectionTexts texts;
   PayloadId payload_id{};

@@ -1,5 +1,6 @@
-// Order of a pack: the checks of the options and the output come before anything is read, and
-// every check that needs no compression comes before the compression.
+// Order of a pack: the checks of the options and the output come before anything is read but
+// the main program's headers (its subsystem chooses the template), and every check that needs no
+// compression comes before the compression.
 #include "tool/pack.h"
 
 #include "base/failure.h"
@@ -100,6 +101,13 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+// The launcher's subsystem: as the options say, else an executable main program's own, so that
+// a console program keeps its console and a GUI program shows none; GUI for a library.
+bool console_subsystem(const PackOptions& options) {
+  if (options.console || options.gui) return options.console;
+  return is_console_executable(utf8_path(host_path(options.input_folder) / host_path(options.main_library)));
+}
+
 // The files to pack; the input's empty folders are reported, since no entry can carry them.
 std::vector<SourceFile> source_files(const PackOptions& options) {
   SourceTree tree = collect_source_tree(options.input_folder, options.main_library, options.excludes);
@@ -115,10 +123,9 @@ PackSummary summary_of(const std::vector<SourceFile>& files, OutputFile& output)
   return summary;
 }
 
-// What will run: the main program and every DLL it needs. Refused unless each of them loads;
-// those found in --dll-search folders join the payload beside the main library.
+// What will run besides the main program: every DLL it needs. Refused unless each of them loads;
+// those found in --dll-search folders join the payload beside the main program.
 std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
-  check_main_program(files.front());
   DllClosure closure = resolve_dll_closure(files, options.dlls);
   std::vector<SourceFile> added;
   for (AddedDll& dll : closure.added) {
@@ -139,7 +146,7 @@ std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
-  const std::string template_file = template_path(options.templates_folder, options.console);
+  const std::string template_file = template_path(options.templates_folder, console_subsystem(options));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
@@ -152,7 +159,9 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       resources.push_back(std::move(resource));
   }
   const LauncherTemplate image = read_launcher_template(template_file);
-  const std::vector<SourceFile> files = with_needed_dlls(options, source_files(options));
+  std::vector<SourceFile> files = source_files(options);
+  const MainProgramKind main_kind = check_main_program(files.front());
+  files = with_needed_dlls(options, std::move(files));
   if (options.cache) refuse_cache_file_names(files);
 
   const std::vector<unsigned char> resource_section =
@@ -163,7 +172,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), cache_flags(options));
+      executable.file(), HeaderSettings{cache_flags(options), main_kind});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

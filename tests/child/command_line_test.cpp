@@ -100,7 +100,7 @@ TEST(ArgumentQuoting, TextOneCharacterOverTheCapacityEndsTheProcessWithoutOutput
 }
 
 KORVEL_PROBE(print_child_command_line) {
-  build_child_command_line();
+  build_child_command_line(get_module_path());
   fputs(narrow(g_child_command_line).c_str(), stdout);
   return 0;
 }

@@ -2,9 +2,10 @@
 # A user's project against a fresh install of the kit: cmake --install into a new prefix, which
 # is then moved (the kit must not depend on where it was installed), the consumer project, whose
 # DLLs are built with mingw-w64's defaults (the C++ runtime as DLLs), configured with the kit's
-# toolchain file and built with korvel_add_onefile, the executable run under wine with the
-# runtime DLLs that korvel-pack added; then rebuilds: nothing changed packs nothing, a touched,
-# changed, added or removed data file packs again.
+# toolchain file and built with korvel_add_onefile (a main library, and a program as an
+# executable main program), both executables run under wine with the runtime DLLs that
+# korvel-pack added; then rebuilds: nothing changed packs nothing, a touched, changed, added or
+# removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -34,10 +35,20 @@ expected_output() {
 check_run() {
   local status=0 output
   output=$("$root/scripts/wine-run.sh" "$exe" one "two words" | tr -d '\r') || status=$?
-  [ "$status" -eq 42 ] || fail "consumer.exe exited with $status, not 42: $output"
+  [ "$status" -eq 42 ] || fail "$(basename "$exe") exited with $status, not 42: $output"
   [ "$output" = "$(expected_output "$@")" ] || fail "unexpected output: $output"
 }
 check_run
+
+# The program packed with MAIN_EXECUTABLE: its DLL, the runtime DLLs and the folder beside it.
+exe="$work/build/consumer_program.exe"
+check_run
+"$work/kit/bin/korvel-pack" --list "$exe" >"$work/program_list.txt"
+for line in greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
+  'main program: consumer_tool.exe (an executable'; do
+  grep -q "$line" "$work/program_list.txt" || fail "no '$line' in: $(cat "$work/program_list.txt")"
+done
+exe="$work/build/consumer.exe"
 
 # The options reached korvel-pack; the entries are the staged folder.
 "$work/kit/bin/korvel-pack" --list "$exe" >"$work/list.txt"

@@ -60,6 +60,10 @@ cases=(
   "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
   "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
   "MAIN_LIBRARY main_dll ICON gone.ico|ICON '$work/project/gone.ico' does not exist"
+  "MAIN_LIBRARY main_dll MAIN_EXECUTABLE main_dll|give either MAIN_LIBRARY or MAIN_EXECUTABLE, not both"
+  "MAIN_EXECUTABLE missing|MAIN_EXECUTABLE 'missing' is not a target"
+  "MAIN_EXECUTABLE main_dll|MAIN_EXECUTABLE 'main_dll' is a SHARED_LIBRARY, not an executable"
+  "MAIN_LIBRARY main_dll CONSOLE GUI|give either CONSOLE or GUI, not both"
   "MAIN_LIBRARY main_dll DLL_SEARCH app nowhere|DLL_SEARCH '$work/project/nowhere' is not a folder"
 )
 for case in "${cases[@]}"; do

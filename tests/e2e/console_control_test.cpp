@@ -78,30 +78,38 @@ class ConsoleControl : public testing::Test {
   }
 };
 
+// The child is our own executable hosting the main library, or an executable main program,
+// which is the child itself: the handler treats both alike.
+constexpr const wchar_t* kConsoleFixtures[] = {L"app_console.exe", L"program.exe"};
+
 TEST_F(ConsoleControl, ChildThatFinishesByItselfIsNotTerminated) {
-  ControlEventRun run =
-      run_with_control_event(L"app_console.exe", L"ctrl-finish", EventMoment::application_ready);
-  ASSERT_FALSE(run.result.timed_out);
-  EXPECT_EQ(run.finished_text, "by itself");
-  // The parent ends with the child's own code, or through the event's default handling.
-  EXPECT_TRUE(run.result.exit_code == 7 || run.result.exit_code == default_handling_exit_code())
-      << std::hex << run.result.exit_code;
-  EXPECT_FALSE(run.target.empty() || path_exists(run.target));
-  EXPECT_TRUE(run.temp_entries.empty());
+  for (const wchar_t* fixture : kConsoleFixtures) {
+    SCOPED_TRACE(narrow(fixture));
+    ControlEventRun run = run_with_control_event(fixture, L"ctrl-finish", EventMoment::application_ready);
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_EQ(run.finished_text, "by itself");
+    // The parent ends with the child's own code, or through the event's default handling.
+    EXPECT_TRUE(run.result.exit_code == 7 || run.result.exit_code == default_handling_exit_code())
+        << std::hex << run.result.exit_code;
+    EXPECT_FALSE(run.target.empty() || path_exists(run.target));
+    EXPECT_TRUE(run.temp_entries.empty());
+  }
 }
 
 TEST_F(ConsoleControl, ChildThatIgnoresTheEventIsEndedAfterItsGraceTime) {
-  ControlEventRun run =
-      run_with_control_event(L"app_console.exe", L"ctrl-ignore", EventMoment::application_ready);
-  ASSERT_FALSE(run.result.timed_out) << "the ignoring child was never ended";
-  EXPECT_FALSE(run.finished_marker);
-  // The code the terminated child gets, reported by the main thread, or the event's
-  // default handling.
-  EXPECT_TRUE(run.result.exit_code == kStatusControlCExit ||
-              run.result.exit_code == default_handling_exit_code())
-      << std::hex << run.result.exit_code;
-  EXPECT_FALSE(run.target.empty() || path_exists(run.target));
-  EXPECT_TRUE(run.temp_entries.empty());
+  for (const wchar_t* fixture : kConsoleFixtures) {
+    SCOPED_TRACE(narrow(fixture));
+    ControlEventRun run = run_with_control_event(fixture, L"ctrl-ignore", EventMoment::application_ready);
+    ASSERT_FALSE(run.result.timed_out) << "the ignoring child was never ended";
+    EXPECT_FALSE(run.finished_marker);
+    // The code the terminated child gets, reported by the main thread, or the event's
+    // default handling.
+    EXPECT_TRUE(run.result.exit_code == kStatusControlCExit ||
+                run.result.exit_code == default_handling_exit_code())
+        << std::hex << run.result.exit_code;
+    EXPECT_FALSE(run.target.empty() || path_exists(run.target));
+    EXPECT_TRUE(run.temp_entries.empty());
+  }
 }
 
 // The main thread stops unpacking at its next piece, removes what it wrote and ends the run

@@ -27,6 +27,7 @@ std::wstring packed_fixture(const wchar_t* name) { return wine_path(KORVEL_E2E_P
 
 std::wstring empty_payload_launcher() { return wine_path(KORVEL_E2E_EMPTY_PAYLOAD); }
 
+std::wstring plain_zstd() { return wine_path(KORVEL_E2E_ZSTD); }
 std::wstring cache_name_folder(const std::wstring& name) {
   wchar_t local[MAX_PATH];
   if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local) != S_OK) {

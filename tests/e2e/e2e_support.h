@@ -14,6 +14,8 @@
 std::wstring packed_fixture(const wchar_t* name);
 // The launcher linked with a payload that holds no entry.
 std::wstring empty_payload_launcher();
+// zstd's command-line program as it was built, unpacked (packed: packed_fixture(L"zstd-onefile.exe")).
+std::wstring plain_zstd();
 // The folder of the cache named `name`: {CACHE_DIR}\Korvel\<name>, which holds one folder per
 // payload id. Tests of cache mode give each case its own name (their fixtures are packed with
 // --cache-name) and remove the folder before and after.

@@ -85,6 +85,8 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
                                const ProcessOptions& options) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
+  HANDLE in_read = nullptr, in_write = nullptr;
+  const bool feed_input = options.redirect && options.input.has_value();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::vector<wchar_t> environment = environment_block(options.environment);
@@ -102,8 +104,12 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
       CreatePipe(&err_read, &err_write, &inheritable, 0);
       SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
       SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+      if (feed_input) {
+        CreatePipe(&in_read, &in_write, &inheritable, 0);
+        SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+      }
       startup.dwFlags = STARTF_USESTDHANDLES;
-      startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdInput = feed_input ? in_read : GetStdHandle(STD_INPUT_HANDLE);
       startup.hStdOutput = out_write;
       startup.hStdError = err_write;
     }
@@ -125,6 +131,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
       CloseHandle(out_write);
       CloseHandle(err_write);
     }
+    if (feed_input) CloseHandle(in_read);
   }
   if (started && job) {
     AssignProcessToJobObject(job, process.hProcess);
@@ -137,13 +144,28 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
       CloseHandle(out_read);
       CloseHandle(err_read);
     }
+    if (feed_input) CloseHandle(in_write);
     if (job) CloseHandle(job);
     return result;
   }
-  std::thread out_thread, err_thread;
+  std::thread out_thread, err_thread, in_thread;
   if (options.redirect) {
     out_thread = std::thread([&] { result.out = drain(out_read); });
     err_thread = std::thread([&] { result.err = drain(err_read); });
+  }
+  if (feed_input) {
+    // Written from a thread of its own, so that a child that reads slowly or not at all
+    // cannot hold the test up; the pipe's end tells the child that the input is over.
+    in_thread = std::thread([&] {
+      const std::string& bytes = *options.input;
+      for (size_t at = 0; at < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(in_write, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr))
+          break;
+        at += written;
+      }
+      CloseHandle(in_write);
+    });
   }
   if (WaitForSingleObject(process.hProcess, options.timeout_ms) != WAIT_OBJECT_0) {
     result.timed_out = true;
@@ -157,6 +179,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   if (job) CloseHandle(job);  // processes still in it go on running
+  if (feed_input) in_thread.join();
   if (options.redirect) {
     // Output pipes stay open while any grandchild that inherited them lives.
     out_thread.join();

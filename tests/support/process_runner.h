@@ -26,6 +26,9 @@ struct ProcessOptions {
   DWORD timeout_ms = 120000;
   DWORD creation_flags = 0;
   bool redirect = true;  // false: the child shares the test's own standard handles
+  // Redirected runs: standard input is a pipe that gives these bytes and then ends; nullopt:
+  // the test's own standard input.
+  std::optional<std::string> input;
   // On a timeout, end every process that the run started (through a job object), not only
   // the first: a launcher's child, or a process that the application started.
   bool end_tree_on_timeout = false;

@@ -32,8 +32,9 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   TestImage i386;
   i386.machine = kImageFileMachineI386;
-  TestImage executable;
-  executable.dll = false;
+  TestImage native_program;
+  native_program.dll = false;
+  native_program.subsystem = 1;
   TestImage without_entry;
   without_entry.exports = {"run", "run_codes"};
   const struct {
@@ -44,7 +45,9 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
       {"notes.txt", "MZ, then just text\n", "main library 'notes.txt' is not a Windows DLL"},
       {"linux.dll", read_file(KORVEL_PACK_EXECUTABLE), "main library 'linux.dll' is not a Windows DLL"},
       {"old.dll", windows_image(i386), "main library 'old.dll' is a 32-bit DLL"},
-      {"tool.exe", windows_image(executable), "main library 'tool.exe' is a Windows executable, not a DLL"},
+      {"tool.exe", windows_image(native_program),
+       "main program 'tool.exe' is an executable of the subsystem 1, neither a Windows GUI (2) nor a console "
+       "(3) program"},
       {"plain.dll", windows_image(without_entry), "main library 'plain.dll' exports no run_code"},
   };
   for (const auto& c : cases) {

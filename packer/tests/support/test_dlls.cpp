@@ -114,7 +114,7 @@ std::string windows_image(const TestImage& image) {
   optional.MajorOperatingSystemVersion = optional.MajorSubsystemVersion = 6;
   optional.SizeOfImage = static_cast<uint32_t>(align_up(kSectionRva + data_size, kSectionAlignment));
   optional.SizeOfHeaders = kFileAlignment;
-  optional.Subsystem = 2;  // GUI
+  optional.Subsystem = image.subsystem;
   optional.NumberOfRvaAndSizes = kImageNumberOfDirectoryEntries;
   optional.DataDirectory[kImageDirectoryEntryExport] = exports;
   optional.DataDirectory[kImageDirectoryEntryImport] = imports;

@@ -11,6 +11,7 @@ struct TestImage {
   // Another Machine changes that field only: the checks stop at it.
   uint16_t machine = kImageFileMachineAmd64;
   bool dll = true;
+  uint16_t subsystem = kImageSubsystemWindowsGui;
   std::vector<std::string> exports = {"run_code"};
   std::vector<std::string> imports;        // DLL names of the import directory
   std::vector<std::string> delay_imports;  // DLL names of the delay-load import directory

@@ -132,6 +132,12 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .globl korvel_product_version\n"
       "korvel_product_version:\n" +
       short_list(input.product_version) +
+      "    .org start + KORVEL_MAIN_KIND_OFFSET\n"
+      "    .globl korvel_main_kind\n"
+      "korvel_main_kind:\n"
+      "    .long " +
+      std::to_string(input.main_kind) +
+      "\n"
       "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
       "    .globl korvel_cache_flags\n"
       "korvel_cache_flags:\n"

@@ -195,6 +195,9 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
   });
   const std::string header_gone =
       damaged("header.exe", [](std::string& image, size_t block) { image[block] = 'k'; });
+  const std::string unknown_kind = damaged("kind.exe", [](std::string& image, size_t block) {
+    image[block - 0x1000 + KORVEL_MAIN_KIND_OFFSET] = 7;  // in the header page before the block
+  });
   const std::string fifo = work.path("pipe.exe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
@@ -219,6 +222,9 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
       {flipped, "the attached data of '" + flipped + "' is damaged: zstd: "},
       {bad_trailer, "the attached data of '" + bad_trailer +
                         "' is damaged: its trailer is not six zero bytes and the block length minus 8"},
+      {unknown_kind, "'" + unknown_kind +
+                         "' is not a packed Korvel executable: its main program kind is 7, neither 0 (a "
+                         "library) nor 1 (an executable)"},
   };
   for (const auto& c : cases) {
     const ProgramRun listed = korvel_pack({"--list", c.file});
