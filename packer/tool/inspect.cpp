@@ -15,27 +15,6 @@
 
 namespace {
 
-// An entry name as text; names are checked by the launcher's rule and must be UTF-16 that
-// converts, which every name korvel-pack writes is.
-std::string checked_name(const PackedBlock& block, const std::u16string& name) {
-  const std::optional<std::string> text = utf16_to_utf8(name);
-  if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
-  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits) fail_unsafe_entry(block.path, *text);
-  return *text;
-}
-
-// The same, and a name that a pack would take: --extract writes no file that a pack refuses,
-// such as a reserved device name, which on Windows would write to the device.
-std::string packable_name(const PackedBlock& block, const std::u16string& name) {
-  const std::string text = checked_name(block, name);
-  try {
-    entry_name_from_stored(text);
-  } catch (const PackFailure& refused) {
-    fail_entry_not_packable(block.path, refused.message);
-  }
-  return text;
-}
-
 std::string text_of(const std::u16string& units) { return utf16_to_utf8(units).value_or("(not valid UTF-16)"); }
 
 // A folder beside `folder` that nothing else uses, created empty.
@@ -87,6 +66,27 @@ bool check_extract_folder(const std::string& folder) {
 
 }  // namespace
 
+// Names are checked by the launcher's rule and must be UTF-16 that converts, which every name
+// korvel-pack writes is.
+std::string listed_entry_name(const PackedBlock& block, const std::u16string& name) {
+  const std::optional<std::string> text = utf16_to_utf8(name);
+  if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
+  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits) fail_unsafe_entry(block.path, *text);
+  return *text;
+}
+
+// --extract writes no file that a pack refuses, such as a reserved device name, which on Windows
+// would write to the device.
+std::string extracted_entry_name(const PackedBlock& block, const std::u16string& name) {
+  const std::string text = listed_entry_name(block, name);
+  try {
+    entry_name_from_stored(text);
+  } catch (const PackFailure& refused) {
+    fail_entry_not_packable(block.path, refused.message);
+  }
+  return text;
+}
+
 void list_packed_executable(const std::string& path) {
   PackedBlock block = open_packed_block(path);
   // Decoded twice: once whole, so that nothing is printed for a damaged block, then again to print
@@ -95,14 +95,14 @@ void list_packed_executable(const std::string& path) {
   const auto ignore_content = [](const unsigned char*, size_t) {};
   const auto ignore_end = [] {};
   const FrameFacts facts = decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                                                  checked_name(block, name);
+                                                                  listed_entry_name(block, name);
                                                                   ++count, total += size;
                                                                 },
                                                                 ignore_content, ignore_end});
   std::fputs("entries (size in bytes, name):\n", stdout);
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
                                          std::printf("%14llu  %s\n", static_cast<unsigned long long>(size),
-                                                     checked_name(block, name).c_str());
+                                                     listed_entry_name(block, name).c_str());
                                        },
                                        ignore_content, ignore_end});
   std::string text = std::to_string(count) + (count == 1 ? " entry, " : " entries, ") + std::to_string(total) +
@@ -129,7 +129,7 @@ void extract_packed_executable(const std::string& path, const std::string& folde
   decode_packed_block(
       block,
       EntrySink{[&](const std::u16string& name, uint64_t) {
-                  current_name = packable_name(block, name);
+                  current_name = extracted_entry_name(block, name);
                   std::filesystem::path target = root;
                   size_t start = 0;
                   while (true) {
