@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<std::u16string> file_version = setting(fields, 2, kMaxVersionUnits);
   const std::optional<std::u16string> product_version = setting(fields, 3, kMaxVersionUnits);
   if (!spec || !version || !file_version || !product_version) return 0;
-  read_or_refuse([&] { check_directory_spec(fields[0], *spec, BuildTexts{*version, *file_version, *product_version}); });
+  read_or_refuse([&] {
+    check_directory_spec(fields[0], *spec, BuildTexts{*version, *file_version, *product_version});
+  });
   return 0;
 }

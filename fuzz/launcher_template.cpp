@@ -44,7 +44,8 @@ void pack_onto(const LauncherTemplate& image) {
         executable.file());
     executable.file().close();
   });
-  must_succeed("listing what was packed onto a template", [&] { inspect_packed_executable(executable.temporary_path()); });
+  must_succeed("listing what was packed onto a template",
+               [&] { inspect_packed_executable(executable.temporary_path()); });
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What the code that uses the headers relies on without checking again.
   if (headers.sections.empty()) fault("headers without a section");
-  if (headers.section_table_offset() + headers.sections.size() * kSectionHeaderSize > headers.optional.SizeOfHeaders) {
+  if (headers.section_table_offset() + headers.sections.size() * kSectionHeaderSize >
+      headers.optional.SizeOfHeaders) {
     fault("a section table beyond SizeOfHeaders");
   }
   for (const SectionHeader& section : headers.sections) {
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (headers.image_file_end() > size) fault("an image that ends beyond the file");
-  if (find_section(headers, section_name(headers.sections.back())) < 0) fault("the last section cannot be found");
+  if (find_section(headers, section_name(headers.sections.back())) < 0)
+    fault("the last section cannot be found");
   return 0;
 }

@@ -109,7 +109,8 @@ void inspect_packed_executable(const std::string& path) {
                                          [&](const unsigned char*, size_t bytes) {
                                            count(bytes);
                                            received += bytes;
-                                           if (received > expected) fault("an entry got more content than its size");
+                                           if (received > expected)
+                                             fault("an entry got more content than its size");
                                          },
                                          [&] {
                                            if (received != expected) fault("an entry ended before its size");
