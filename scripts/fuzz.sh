@@ -38,10 +38,11 @@ for source in fuzz/*.cpp; do
     -artifact_prefix="$out/" "${corpora[@]}" >"$out/fuzz.log" 2>&1 || status=$?
   runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$out/fuzz.log" | tail -1)
   crashes=$(count "$out" crash) leaks=$(count "$out" leak) timeouts=$(count "$out" timeout) ooms=$(count "$out" oom)
-  note=""
-  [ "$status" -eq 0 ] || note=" (libFuzzer ended with exit code $status: $out/fuzz.log)"
+  findings=$((crashes + leaks + timeouts + ooms)) note=""
+  # libFuzzer also ends with an error after findings; without any, its log says what went wrong.
+  [ "$status" -eq 0 ] || [ "$findings" -gt 0 ] || note=" (libFuzzer ended with exit code $status: $out/fuzz.log)"
   echo "$target: $(with_commas "${runs:-0}") runs, $crashes crashes, $leaks leaks, $timeouts timeouts, $ooms out-of-memory$note"
-  if [ "$status" -eq 0 ] && [ $((crashes + leaks + timeouts + ooms)) -eq 0 ]; then
+  if [ "$status" -eq 0 ] && [ "$findings" -eq 0 ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
