@@ -1,8 +1,7 @@
 // Blocks and executables made for the block reader, and the decoding loop of --list and --extract.
 #include "support/packed_files.h"
 
-#include <zstd.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "image/block_reader.h"
@@ -20,30 +19,31 @@ constexpr uint32_t kFileAlignment = 0x200;
 constexpr uint32_t kSectionAlignment = 0x1000;
 constexpr uint32_t kHeadersSize = 0x200;  // DOS header, signature, COFF and optional headers, one section
 constexpr uint32_t kPeOffset = 0x40;
+// zstd's largest block, and the window descriptor of a window that size (2^17 bytes).
+constexpr size_t kRawBlockSize = size_t{128} << 10;
+constexpr unsigned char kRawBlockWindowDescriptor = (17 - 10) << 3;
 
 // Ends the decoding of a long stream from inside the entry sink.
 struct StreamLimitReached {};
-
-void put(std::vector<unsigned char>& bytes, const std::vector<unsigned char>& part) {
-  bytes.insert(bytes.end(), part.begin(), part.end());
-}
 
 std::u16string ascii_units(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
 }  // namespace
 
 std::vector<unsigned char> block_of_stream(const uint8_t* stream, size_t size) {
-  std::vector<unsigned char> frame(ZSTD_compressBound(size));
-  ZSTD_CCtx* context = ZSTD_createCCtx();
-  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 1);
-  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
-  const size_t frame_size = ZSTD_compress2(context, frame.data(), frame.size(), stream, size);
-  ZSTD_freeCCtx(context);
-  if (ZSTD_isError(frame_size)) fault(std::string("zstd: ") + ZSTD_getErrorName(frame_size));
-  frame.resize(frame_size);
-
   std::vector<unsigned char> block(kBlockMagic, kBlockMagic + kBlockHeaderSize);
-  put(block, frame);
+  // The frame header: magic number, a descriptor with no optional fields and the window.
+  block.insert(block.end(), {0x28, 0xB5, 0x2F, 0xFD, 0x00, kRawBlockWindowDescriptor});
+  for (size_t at = 0;;) {
+    const size_t count = std::min(size - at, kRawBlockSize);
+    const bool last = at + count == size;
+    const uint32_t header = static_cast<uint32_t>(count << 3) | (last ? 1 : 0);  // block type 0: raw
+    block.insert(block.end(), {static_cast<unsigned char>(header), static_cast<unsigned char>(header >> 8),
+                               static_cast<unsigned char>(header >> 16)});
+    block.insert(block.end(), stream + at, stream + at + count);
+    at += count;
+    if (last) break;
+  }
   block.resize(block.size() + kBlockPaddingSize, 0);
   unsigned char length[8];
   store_u64(length, block.size());  // the block's length minus the 8 bytes of this field
@@ -84,7 +84,8 @@ std::vector<unsigned char> executable_around_block(const uint8_t* block, size_t 
 
   const SectionTexts texts{ascii_units(kDefaultDirectorySpec), ascii_units(kDefaultVersion),
                            ascii_units(kDefaultVersion), ascii_units(kDefaultVersion)};
-  put(image, encode_header_page(texts, size));
+  const std::vector<unsigned char> page = encode_header_page(texts, size);
+  image.insert(image.end(), page.begin(), page.end());
   image.insert(image.end(), block, block + size);
   image.resize(kHeadersSize + section.SizeOfRawData, 0);
   return image;

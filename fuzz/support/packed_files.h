@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// The attached data block of a payload stream: "KAY", one zstd frame of `stream` (level 1, with
-// the content checksum), six zero bytes and the block length minus 8.
+// The attached data block of a payload stream: "KAY", one zstd frame that stores `stream` in raw
+// blocks (no compression for the fuzzer to wait for; no checksum, no content size), six zero
+// bytes and the block length minus 8.
 std::vector<unsigned char> block_of_stream(const uint8_t* stream, size_t size);
 
 // The smallest executable that the block reader opens: PE32+ headers for x86-64 and one section,
