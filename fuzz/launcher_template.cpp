@@ -32,11 +32,10 @@ void pack_onto(const LauncherTemplate& image) {
   static const std::vector<unsigned char> block = block_of_stream(end_marker, sizeof end_marker);
   const std::vector<unsigned char> resources =
       build_resource_section(default_resources(), image.resources().VirtualAddress);
-  const SectionTexts texts{u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}", u"1.0.0", u"1.0.0", u"1.0.0"};
   PendingOutput executable(scratch_folder() + "/packed.exe", NewFileKind::data);
   must_succeed("packing onto a template that the reader took", [&] {
     write_packed_executable(
-        image, resources, texts,
+        image, resources, default_section_texts(),
         [&](OutputFile& output, uint64_t) {
           output.write(block.data(), block.size());
           return uint64_t{block.size()};

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "image/block_reader.h"
-#include "image/launcher_section.h"
 #include "payload/block_layout.h"
 #include "pe/pe_format.h"
 #include "support/outcome.h"
@@ -51,6 +50,11 @@ std::vector<unsigned char> block_of_stream(const uint8_t* stream, size_t size) {
   return block;
 }
 
+SectionTexts default_section_texts() {
+  return SectionTexts{ascii_units(kDefaultDirectorySpec), ascii_units(kDefaultVersion),
+                      ascii_units(kDefaultVersion), ascii_units(kDefaultVersion)};
+}
+
 std::vector<unsigned char> executable_around_block(const uint8_t* block, size_t size) {
   const uint32_t section_size = static_cast<uint32_t>(kHeaderPageSize + size);
   std::vector<unsigned char> image(kHeadersSize, 0);
@@ -82,9 +86,7 @@ std::vector<unsigned char> executable_around_block(const uint8_t* block, size_t 
   section.Characteristics = kImageScnCntInitializedData;
   encode_section_header(section, image.data() + kPeOffset + 4 + kCoffFileHeaderSize + kOptionalHeader64Size);
 
-  const SectionTexts texts{ascii_units(kDefaultDirectorySpec), ascii_units(kDefaultVersion),
-                           ascii_units(kDefaultVersion), ascii_units(kDefaultVersion)};
-  const std::vector<unsigned char> page = encode_header_page(texts, size);
+  const std::vector<unsigned char> page = encode_header_page(default_section_texts(), size);
   image.insert(image.end(), page.begin(), page.end());
   image.insert(image.end(), block, block + size);
   image.resize(kHeadersSize + section.SizeOfRawData, 0);

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "image/launcher_section.h"
+
 // The attached data block of a payload stream: "KAY", one zstd frame that stores `stream` in raw
 // blocks (no compression for the fuzzer to wait for; no checksum, no content size), six zero
 // bytes and the block length minus 8.
 std::vector<unsigned char> block_of_stream(const uint8_t* stream, size_t size);
+
+// The texts of the launcher's section by korvel-pack's defaults.
+SectionTexts default_section_texts();
 
 // The smallest executable that the block reader opens: PE32+ headers for x86-64 and one section,
 // the launcher's, holding the header page (the default texts, the length of `block`) and `block`.
