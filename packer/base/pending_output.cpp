@@ -18,14 +18,20 @@ PendingOutput::PendingOutput(std::string final_path, NewFileKind kind) : final_p
     temporary_path_ = attempt == 0 ? base : base + "-" + std::to_string(attempt);
     HostFile created;
     int error = 0;
-    if (created.create_new(temporary_path_, &error, kind)) {
+    bool made = false;
+    {
+      // An interrupt between the two would leave the new file behind.
+      const InterruptsHeldBack held_back;
+      made = created.create_new(temporary_path_, &error, kind);
+      if (made) interrupt_slot_ = remember_temporary(temporary_path_.c_str());
+    }
+    if (made) {
       file_ = std::make_unique<OutputFile>(temporary_path_, std::move(created));
       break;
     }
     // A name left over by an earlier run, or planted, is skipped, never opened.
     if (error != EEXIST || attempt + 1 == kTemporaryNameAttempts) fail_write(temporary_path_, error);
   }
-  interrupt_slot_ = remember_temporary(temporary_path_.c_str());
 }
 
 PendingOutput::~PendingOutput() {

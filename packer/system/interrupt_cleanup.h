@@ -9,3 +9,14 @@ void forget_temporary(int slot);
 
 // Installs the handlers: they remove the remembered paths, newest first, then let the process die.
 void remove_temporaries_on_interrupt();
+
+// Holds interrupts back while it lives, so that a temporary is remembered before an interrupt can
+// find it made and not yet remembered. On Linux the three signals are blocked and arrive when it
+// ends; on Windows the handler, on a thread of its own, waits for it.
+class InterruptsHeldBack {
+ public:
+  InterruptsHeldBack();
+  ~InterruptsHeldBack();
+  InterruptsHeldBack(const InterruptsHeldBack&) = delete;
+  InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
+};

@@ -1,6 +1,7 @@
 // Signal handlers that unlink korvel-pack's temporary files (SIGINT, SIGTERM, SIGHUP).
 #include "system/interrupt_cleanup.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ struct TemporarySlot {
   volatile sig_atomic_t in_use;
 };
 TemporarySlot g_temporaries[kSlotCount];
+// The signal mask that an InterruptsHeldBack restores; one is alive at a time.
+sigset_t g_mask_before_hold;
 
 void remove_temporaries_and_die(int signal_number) {
   for (int slot = kSlotCount - 1; slot >= 0; --slot) {
@@ -26,6 +29,15 @@ void remove_temporaries_and_die(int signal_number) {
   }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
+}
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t interrupt_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kInterruptSignals) sigaddset(&signals, signal_number);
+  return signals;
 }
 
 }  // namespace
@@ -48,8 +60,13 @@ void forget_temporary(int slot) {
 void remove_temporaries_on_interrupt() {
   struct sigaction action {};
   action.sa_handler = remove_temporaries_and_die;
-  sigemptyset(&action.sa_mask);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  for (int signal_number : signals) sigaddset(&action.sa_mask, signal_number);
-  for (int signal_number : signals) sigaction(signal_number, &action, nullptr);
+  action.sa_mask = interrupt_signals();
+  for (int signal_number : kInterruptSignals) sigaction(signal_number, &action, nullptr);
 }
+
+InterruptsHeldBack::InterruptsHeldBack() {
+  const sigset_t blocked = interrupt_signals();
+  pthread_sigmask(SIG_BLOCK, &blocked, &g_mask_before_hold);
+}
+
+InterruptsHeldBack::~InterruptsHeldBack() { pthread_sigmask(SIG_SETMASK, &g_mask_before_hold, nullptr); }

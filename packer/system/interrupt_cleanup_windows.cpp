@@ -18,12 +18,16 @@ struct TemporarySlot {
   volatile LONG in_use;
 };
 TemporarySlot g_temporaries[kSlotCount];
+// Held by an InterruptsHeldBack, and by the handler while it removes the temporaries.
+SRWLOCK g_hold = SRWLOCK_INIT;
 
 BOOL WINAPI remove_temporaries(DWORD) {
+  AcquireSRWLockExclusive(&g_hold);
   for (int slot = kSlotCount - 1; slot >= 0; --slot) {
     if (!g_temporaries[slot].in_use) continue;
     if (!DeleteFileW(g_temporaries[slot].path)) RemoveDirectoryW(g_temporaries[slot].path);
   }
+  ReleaseSRWLockExclusive(&g_hold);
   return FALSE;  // the default handler ends the process
 }
 
@@ -47,3 +51,6 @@ void forget_temporary(int slot) {
 }
 
 void remove_temporaries_on_interrupt() { SetConsoleCtrlHandler(remove_temporaries, TRUE); }
+
+InterruptsHeldBack::InterruptsHeldBack() { AcquireSRWLockExclusive(&g_hold); }
+InterruptsHeldBack::~InterruptsHeldBack() { ReleaseSRWLockExclusive(&g_hold); }

@@ -18,28 +18,6 @@
 
 namespace {
 
-// An entry name as text; names are checked by the launcher's rule and must be UTF-16 that
-// converts, which every name korvel-pack writes is.
-std::string checked_name(const PackedBlock& block, const std::u16string& name) {
-  const std::optional<std::string> text = utf16_to_utf8(name);
-  if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
-  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits)
-    fail_unsafe_entry(block.path, *text);
-  return *text;
-}
-
-// The same, and a name that a pack would take: --extract writes no file that a pack refuses,
-// such as a reserved device name, which on Windows would write to the device.
-std::string packable_name(const PackedBlock& block, const std::u16string& name) {
-  const std::string text = checked_name(block, name);
-  try {
-    entry_name_from_stored(text);
-  } catch (const PackFailure& refused) {
-    fail_entry_not_packable(block.path, refused.message);
-  }
-  return text;
-}
-
 // A folder beside `folder` that nothing else uses, created empty.
 std::string make_staging_folder(const std::string& folder) {
   const std::string base = folder + ".tmp-" + std::to_string(current_process_id());
@@ -89,6 +67,28 @@ bool check_extract_folder(const std::string& folder) {
 
 }  // namespace
 
+// An entry name as text; names are checked by the launcher's rule and must be UTF-16 that
+// converts, which every name korvel-pack writes is.
+std::string listed_entry_name(const PackedBlock& block, const std::u16string& name) {
+  const std::optional<std::string> text = utf16_to_utf8(name);
+  if (!text) fail_damaged_block(block.path, "an entry name holds a lone UTF-16 surrogate");
+  if (!is_safe_entry_name(name.c_str()) || name.size() > kMaxEntryNameUnits)
+    fail_unsafe_entry(block.path, *text);
+  return *text;
+}
+
+// The same, and a name that a pack would take: --extract writes no file that a pack refuses,
+// such as a reserved device name, which on Windows would write to the device.
+std::string extracted_entry_name(const PackedBlock& block, const std::u16string& name) {
+  const std::string text = listed_entry_name(block, name);
+  try {
+    entry_name_from_stored(text);
+  } catch (const PackFailure& refused) {
+    fail_entry_not_packable(block.path, refused.message);
+  }
+  return text;
+}
+
 void list_packed_executable(const std::string& path, bool json) {
   PackedBlock block = open_packed_block(path);
   // Decoded twice: once whole, so that nothing is printed for a damaged block, then again to print
@@ -99,7 +99,7 @@ void list_packed_executable(const std::string& path, bool json) {
   ImportListing imports;
   summary.frame = decode_packed_block(
       block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                         const std::string text = checked_name(block, name);
+                         const std::string text = listed_entry_name(block, name);
                          if (summary.entries == 0) summary.main_program = text;
                          ++summary.entries, summary.total_size += size;
                          imports.begin_entry(name, text);
@@ -115,7 +115,8 @@ void list_packed_executable(const std::string& path, bool json) {
   print_listing_start(json);
   uint64_t index = 0;
   decode_packed_block(block, EntrySink{[&](const std::u16string& name, uint64_t size) {
-                                         print_listing_entry(json, index++, checked_name(block, name), size);
+                                         print_listing_entry(json, index++, listed_entry_name(block, name),
+                                                             size);
                                        },
                                        ignore_content, ignore_end});
   print_listing_end(json, summary);
@@ -131,7 +132,7 @@ void extract_packed_executable(const std::string& path, const std::string& folde
   std::string current_name;
   decode_packed_block(
       block, EntrySink{[&](const std::u16string& name, uint64_t) {
-                         current_name = packable_name(block, name);
+                         current_name = extracted_entry_name(block, name);
                          std::filesystem::path target = root;
                          size_t start = 0;
                          while (true) {

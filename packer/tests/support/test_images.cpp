@@ -85,14 +85,23 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+#ifdef KORVEL_TEST_SANITIZED
+  // AddressSanitizer reserves terabytes of address space for its shadow memory, so a sanitized
+  // program is held to the limit by the sanitizer's own check of its resident memory instead.
+  const std::string memory_limit = "hard_rss_limit_mb=" + std::to_string(limits.address_space >> 20);
+#endif
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
     if (limits.address_space > 0) {
+#ifdef KORVEL_TEST_SANITIZED
+      setenv("ASAN_OPTIONS", memory_limit.c_str(), 1);
+#else
       const rlimit memory{limits.address_space, limits.address_space};
       setrlimit(RLIMIT_AS, &memory);
+#endif
     }
     if (limits.seconds > 0) alarm(limits.seconds);
     execvp(argv[0], argv.data());
