@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Seeds the fuzz targets' corpora with real inputs made by the build: the launcher templates,
-the packed test executables, the payload tests' blocks and streams and their file names (from a
-Windows build tree, when there is one), the test icon, and the small PE files of wine's system
-folder. Writes OUTPUT/<target>/, replacing what an earlier run wrote there.
+the packed test executables and their resource directories, the fixture programs and libraries,
+the payload tests' blocks and streams and their file names (from a Windows build tree, when there
+is one), the test icon, and the small PE files of wine's system folder. Writes OUTPUT/<target>/, replacing what an earlier run wrote there.
 
     gather_seeds.py OUTPUT --windows-build DIR --wine-system DIR --icon FILE --zstd TOOL
 """
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 
 LARGEST_SEED = 1 << 20  # libFuzzer's longest input unless told otherwise
@@ -33,6 +34,28 @@ def wine_images(folder):
                 if file.read(2) == b"MZ":
                     images.append(path)
     return images
+
+
+def resource_directory(image_path):
+    """The resource directory of a PE32+ image as the executable_facts target takes it: its RVA
+    (4 bytes, little-endian), then the bytes from it to the end of its section's data; or None."""
+    with open(image_path, "rb") as file:
+        image = file.read()
+    try:
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        sections, optional_size = struct.unpack_from("<2xH12xH", image, pe + 4)
+        optional = pe + 24
+        if struct.unpack_from("<H", image, optional)[0] != 0x20B:
+            return None
+        rva = struct.unpack_from("<I", image, optional + 112 + 2 * 8)[0]  # DataDirectory[2]
+        for index in range(sections):
+            virtual_size, address, raw_size, raw_at = struct.unpack_from("<4I", image, optional + optional_size + 40 * index + 8)
+            size = min(virtual_size, raw_size)
+            if rva and address <= rva < address + size:
+                return struct.pack("<I", rva) + image[raw_at + rva - address:raw_at + size]
+    except struct.error:
+        pass
+    return None
 
 
 def decoded_stream(block_path, zstd):
@@ -72,6 +95,9 @@ def main():
     blocks = files_in(payload, ".block") if build else []
     streams = files_in(payload, ".stream") if build else []
     wine = wine_images(arguments.wine_system)
+    fixtures_folder = os.path.join(build, "tests/e2e")
+    fixtures = [p for p in files_in(fixtures_folder, "") if os.path.basename(p).startswith("korvel_fixture_")
+                and p.endswith((".dll", ".exe"))] if build else []
 
     seeds = {
         "pe_headers": templates + packed + wine,
@@ -83,6 +109,9 @@ def main():
         "entry_names": [],
         "directory_spec": [],
         "version_texts": [],
+        "pe_directories": fixtures + templates + packed + wine,
+        "exclude_pattern": [],
+        "executable_facts": [],
     }
     shutil.rmtree(arguments.output, ignore_errors=True)
     for target, paths in seeds.items():
@@ -97,6 +126,12 @@ def main():
             name = os.path.splitext(os.path.basename(block))[0] + ".decoded"
             with open(os.path.join(arguments.output, "payload_stream", name), "wb") as file:
                 file.write(stream)
+    for image in packed + templates:
+        directory = resource_directory(image)
+        if directory is not None and len(directory) <= LARGEST_SEED:
+            name = os.path.splitext(os.path.basename(image))[0] + ".rsrc"
+            with open(os.path.join(arguments.output, "executable_facts", name), "wb") as file:
+                file.write(directory)
     wine_names = os.listdir(arguments.wine_system) if os.path.isdir(arguments.wine_system) else []
     name_lists = {"wine_system": sorted(wine_names)}
     for tree in ("small_tree", "large_tree"):

@@ -16,7 +16,10 @@ namespace {
 constexpr uint64_t kStreamLimit = uint64_t{64} << 20;
 constexpr uint32_t kFileAlignment = 0x200;
 constexpr uint32_t kSectionAlignment = 0x1000;
-constexpr uint32_t kHeadersSize = 0x200;  // DOS header, signature, COFF and optional headers, one section
+constexpr uint32_t kHeadersSize = 0x200;  // DOS header, signature, COFF and optional headers, 3 sections
+// Far beyond any real resource section's place, and with room above it for the image's size.
+constexpr uint32_t kHighestResourcePage = 0x10000000;
+constexpr uint32_t kImageScnCntUninitializedData = 0x00000080;
 constexpr uint32_t kPeOffset = 0x40;
 // zstd's largest block, and the window descriptor of a window that size (2^17 bytes).
 constexpr size_t kRawBlockSize = size_t{128} << 10;
@@ -55,42 +58,69 @@ SectionTexts default_section_texts() {
                       ascii_units(kDefaultVersion), ascii_units(kDefaultVersion)};
 }
 
-std::vector<unsigned char> executable_around_block(const uint8_t* block, size_t size) {
-  const uint32_t section_size = static_cast<uint32_t>(kHeaderPageSize + size);
+std::vector<unsigned char> executable_around_block(const uint8_t* block, size_t size,
+                                                   const ResourceDirectory* resources) {
+  std::vector<SectionHeader> sections;
+  std::vector<unsigned char> raw;  // the sections' raw data, from kHeadersSize on
+  uint32_t next_address = kSectionAlignment;
+  const auto add_section = [&](const char* name, uint32_t virtual_size, const unsigned char* bytes,
+                               size_t count, uint32_t characteristics) {
+    SectionHeader section{};
+    std::memcpy(section.Name, name, std::strlen(name));
+    section.VirtualSize = virtual_size;
+    section.VirtualAddress = next_address;
+    section.SizeOfRawData = static_cast<uint32_t>(align_up(count, kFileAlignment));
+    section.PointerToRawData = count == 0 ? 0 : static_cast<uint32_t>(kHeadersSize + raw.size());
+    section.Characteristics = characteristics;
+    raw.insert(raw.end(), bytes, bytes + count);
+    raw.resize(raw.size() + (section.SizeOfRawData - count), 0);
+    next_address = static_cast<uint32_t>(next_address + align_up(virtual_size, kSectionAlignment));
+    sections.push_back(section);
+  };
+
+  OptionalHeader64 optional{};
+  if (resources) {
+    // The directory lies at its RVA's offset into its page; pages below it are a section of no data.
+    const uint32_t page = std::clamp<uint32_t>(resources->rva & ~(kSectionAlignment - 1), kSectionAlignment,
+                                               kHighestResourcePage);
+    if (page > next_address)
+      add_section(".bss", page - next_address, nullptr, 0, kImageScnCntUninitializedData);
+    const size_t into_page = resources->rva & (kSectionAlignment - 1);
+    std::vector<unsigned char> section(into_page, 0);
+    section.insert(section.end(), resources->bytes, resources->bytes + resources->size);
+    add_section(".rsrc", static_cast<uint32_t>(std::max<size_t>(section.size(), 1)), section.data(),
+                section.size(), kImageScnCntInitializedData);
+    optional.DataDirectory[kImageDirectoryEntryResource] = {static_cast<uint32_t>(page + into_page),
+                                                            static_cast<uint32_t>(resources->size)};
+  }
+  std::vector<unsigned char> launcher =
+      encode_header_page(default_section_texts(), HeaderSettings{}, WrittenBlock(size));
+  launcher.insert(launcher.end(), block, block + size);
+  add_section(kLauncherSectionName, static_cast<uint32_t>(launcher.size()), launcher.data(), launcher.size(),
+              kImageScnCntInitializedData);
+
   std::vector<unsigned char> image(kHeadersSize, 0);
   store_u16(image.data(), kImageDosSignature);
   store_u32(image.data() + kDosHeaderLfanewOffset, kPeOffset);
   store_u32(image.data() + kPeOffset, kImageNtSignature);
-
   CoffFileHeader coff{};
   coff.Machine = kImageFileMachineAmd64;
-  coff.NumberOfSections = 1;
+  coff.NumberOfSections = static_cast<uint16_t>(sections.size());
   coff.SizeOfOptionalHeader = kOptionalHeader64Size;
   encode_coff_file_header(coff, image.data() + kPeOffset + 4);
-
-  OptionalHeader64 optional{};
   optional.Magic = kImageNtOptionalHdr64Magic;
   optional.SectionAlignment = kSectionAlignment;
   optional.FileAlignment = kFileAlignment;
   optional.SizeOfHeaders = kHeadersSize;
-  optional.SizeOfImage = static_cast<uint32_t>(kSectionAlignment + align_up(section_size, kSectionAlignment));
+  optional.SizeOfImage = next_address;
   optional.NumberOfRvaAndSizes = kImageNumberOfDirectoryEntries;
   encode_optional_header(optional, image.data() + kPeOffset + 4 + kCoffFileHeaderSize);
-
-  SectionHeader section{};
-  std::memcpy(section.Name, kLauncherSectionName, std::strlen(kLauncherSectionName));
-  section.VirtualSize = section_size;
-  section.VirtualAddress = kSectionAlignment;
-  section.SizeOfRawData = static_cast<uint32_t>(align_up(section_size, kFileAlignment));
-  section.PointerToRawData = kHeadersSize;
-  section.Characteristics = kImageScnCntInitializedData;
-  encode_section_header(section, image.data() + kPeOffset + 4 + kCoffFileHeaderSize + kOptionalHeader64Size);
-
-  const std::vector<unsigned char> page =
-      encode_header_page(default_section_texts(), HeaderSettings{}, WrittenBlock(size));
-  image.insert(image.end(), page.begin(), page.end());
-  image.insert(image.end(), block, block + size);
-  image.resize(kHeadersSize + section.SizeOfRawData, 0);
+  unsigned char* table = image.data() + kPeOffset + 4 + kCoffFileHeaderSize + kOptionalHeader64Size;
+  for (const SectionHeader& section : sections) {
+    encode_section_header(section, table);
+    table += kSectionHeaderSize;
+  }
+  image.insert(image.end(), raw.begin(), raw.end());
   return image;
 }
 

@@ -27,8 +27,9 @@ std::vector<Piece> pieces_of(std::string_view pattern) {
     const char c = pattern[i];
     if (c == '*' && i + 1 < pattern.size() && pattern[i + 1] == '*') {
       while (i + 1 < pattern.size() && pattern[i + 1] == '*') ++i;
-      const bool component_start =
-          pieces.empty() || (pieces.back().kind == Kind::literal && pieces.back().character == '/');
+      // After a separator, or after an earlier "**/", whose separator it took.
+      const bool component_start = pieces.empty() || pieces.back().kind == Kind::folders ||
+                                   (pieces.back().kind == Kind::literal && pieces.back().character == '/');
       if (component_start && i + 1 < pattern.size() && is_separator(pattern[i + 1])) {
         ++i;
         pieces.push_back({Kind::folders, 0});

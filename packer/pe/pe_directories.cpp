@@ -103,6 +103,9 @@ std::string PeImage::name_at(uint64_t rva, const std::string& what) const {
 
 std::vector<ImportedDll> PeImage::imported_dlls() const {
   std::vector<ImportedDll> dlls;
+  // Each entry names its DLL by RVA, and many entries may point at one long name: without a bound
+  // the names read could take hundreds of times the file's size. A linker writes every name once.
+  uint64_t name_bytes = 0;
   // Both tables end with an entry whose name is 0, as the loader reads them; their sizes are not used.
   const auto read_table = [&](size_t directory, uint64_t entry_size, uint64_t name_offset, bool delay_loaded,
                               const char* table) {
@@ -115,6 +118,13 @@ std::vector<ImportedDll> PeImage::imported_dlls() const {
       const uint32_t name = u32_at(entry + name_offset, what);
       if (name == 0) return;
       dlls.push_back(ImportedDll{name_at(name, "the DLL name of the " + what), delay_loaded});
+      name_bytes += dlls.back().name.size() + 1;
+      if (name_bytes > bytes_.size()) {
+        const std::string detail = "the DLL names of its import directories come to more than the file's " +
+                                   std::to_string(bytes_.size()) + " bytes";
+        fail_(path_, detail);
+        fail_internal(detail);
+      }
     }
   };
   read_table(kImageDirectoryEntryImport, kImportDescriptorSize, kImportDescriptorNameOffset, false,

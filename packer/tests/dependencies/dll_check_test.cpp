@@ -271,4 +271,30 @@ TEST(ImportReader, ReadsBothDirectoriesAndRefusesNamesOutsideTheFile) {
   }
 }
 
+TEST(ImportReader, RefusesTablesWhoseNamesComeToMoreThanTheFile) {
+  // Many import descriptors, all pointing at one long name: as --list would read a hostile entry.
+  TestImage image;
+  image.imports.assign(200, "a.dll");
+  image.imports[0] = std::string(4000, 'x') + ".dll";
+  const std::string content = windows_image(image);
+  std::vector<unsigned char> bytes(content.begin(), content.end());
+  const uint32_t directory =
+      load_u32(bytes.data() + 0x44 + kCoffFileHeaderSize + 112 + 8 * kImageDirectoryEntryImport);
+  unsigned char* descriptors = bytes.data() + 0x200 + (directory - 0x1000);
+  for (size_t i = 1; i < image.imports.size(); ++i)
+    store_u32(descriptors + 20 * i + 12, load_u32(descriptors + 12));
+  try {
+    PeImage("x.dll", bytes, fail_dll_damaged).imported_dlls();
+    ADD_FAILURE() << "names read past the file's size";
+  } catch (const PackFailure& failure) {
+    EXPECT_EQ(failure.message,
+              "x.dll cannot be loaded as a DLL: the DLL names of its import directories come to "
+              "more than the file's " +
+                  std::to_string(bytes.size()) + " bytes");
+  }
+  // The same image as a linker writes it, every name stored once, reads whole.
+  const std::vector<unsigned char> as_written(content.begin(), content.end());
+  EXPECT_EQ(PeImage("x.dll", as_written, fail_dll_damaged).imported_dlls().size(), 200u);
+}
+
 }  // namespace

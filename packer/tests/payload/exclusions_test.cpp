@@ -81,9 +81,12 @@ TEST(Exclusions, MatcherCornerCases) {
     bool folder;
     bool matches;
   } cases[] = {
-      {"a/**/b", "a/x/y/b", false, true}, {"a/**/b", "ab", false, false}, {"x/a**b", "x/a/y/b", false, true},
-      {"a/*", "a/x/y", false, false},     {"?", "a/bc", false, false},    {"a\\b\\", "a/b", true, true},
-      {"a/b/", "a\\b", false, false},     {"/a", "b/a", false, false},    {"**/a", "a", true, true},
+      {"a/**/b", "a/x/y/b", false, true}, {"a/**/b", "ab", false, false},
+      {"x/a**b", "x/a/y/b", false, true}, {"a/*", "a/x/y", false, false},
+      {"?", "a/bc", false, false},        {"a\\b\\", "a/b", true, true},
+      {"a/b/", "a\\b", false, false},     {"/a", "b/a", false, false},
+      {"**/a", "a", true, true},          {"**/**/a", "a", false, true},
+      {"b/**/**/a", "b/a", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exclude_pattern_matches(c.pattern, c.path, c.folder), c.matches) << c.pattern << " " << c.path;
