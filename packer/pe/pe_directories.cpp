@@ -72,13 +72,16 @@ PeImage::PeImage(std::string path, const std::vector<unsigned char>& bytes, Imag
       fail_(fail),
       headers_(read_pe_headers(path_, bytes, bytes.size(), fail)) {}
 
+void PeImage::refuse(const std::string& detail) const {
+  fail_(path_, detail);
+  fail_internal(detail);  // not reached: `fail` does not return
+}
+
 size_t PeImage::offset_of(uint64_t rva, uint64_t count, const std::string& what) const {
   const Stretch stretch = stretch_at(headers_, rva);
   if (stretch.available < count) {
-    const std::string detail = what + " at RVA " + hex(rva) + " (" + std::to_string(count) +
-                               " bytes) lies outside the headers and the sections' data";
-    fail_(path_, detail);
-    fail_internal(detail);  // not reached: `fail` does not return
+    refuse(what + " at RVA " + hex(rva) + " (" + std::to_string(count) +
+           " bytes) lies outside the headers and the sections' data");
   }
   return static_cast<size_t>(stretch.offset);
 }
@@ -92,10 +95,8 @@ std::string PeImage::name_at(uint64_t rva, const std::string& what) const {
   const size_t limit = static_cast<size_t>(std::min(stretch_at(headers_, rva).available, kMaxNameLength));
   const void* end = std::memchr(bytes_.data() + start, 0, limit);
   if (end == nullptr) {
-    const std::string detail = what + " at RVA " + hex(rva) + " does not end within " +
-                               std::to_string(limit) + " bytes of its section";
-    fail_(path_, detail);
-    fail_internal(detail);
+    refuse(what + " at RVA " + hex(rva) + " does not end within " + std::to_string(limit) +
+           " bytes of its section");
   }
   const auto* first = reinterpret_cast<const char*>(bytes_.data() + start);
   return std::string(first, static_cast<const char*>(end));
@@ -120,10 +121,8 @@ std::vector<ImportedDll> PeImage::imported_dlls() const {
       dlls.push_back(ImportedDll{name_at(name, "the DLL name of the " + what), delay_loaded});
       name_bytes += dlls.back().name.size() + 1;
       if (name_bytes > bytes_.size()) {
-        const std::string detail = "the DLL names of its import directories come to more than the file's " +
-                                   std::to_string(bytes_.size()) + " bytes";
-        fail_(path_, detail);
-        fail_internal(detail);
+        refuse("the DLL names of its import directories come to more than the file's " +
+               std::to_string(bytes_.size()) + " bytes");
       }
     }
   };

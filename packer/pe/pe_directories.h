@@ -39,6 +39,8 @@ class PeImage {
   bool exports(std::string_view name) const;
 
  private:
+  // Says what is wrong with the image through `fail`; does not return.
+  [[noreturn]] void refuse(const std::string& detail) const;
   // The file offset of `count` bytes at `rva`, which lie in the headers or in one section's raw
   // data; fails naming `what` otherwise.
   size_t offset_of(uint64_t rva, uint64_t count, const std::string& what) const;
