@@ -14,13 +14,22 @@
                      0 a library that exports run_code, hosted by the launcher's own child;
                      1 an executable, started itself as the child. Zero in a section
                      written before the field existed, so such a section reads as 0.
-     0x0E14  460     zero
+     0x0E14  4       zero
+     0x0E18  24      korvel_main_command: where the main program's fixed arguments and variables
+                     lie: u32 LE argument count, u32 LE variable count, u64 LE offset of their
+                     record from the section's start, u64 LE size of the record in bytes. All
+                     zero (as in a section written before the field existed): none of either
+     0x0E30  432     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
      0x1000  L       korvel_attached_data: the block
-   The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
-   assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
+   The main command's record, when there is one, follows the block at 0x1000 + L rounded up to 8:
+   the arguments, then the variables as NAME=VALUE, each UTF-16LE and NUL-terminated, one after
+   the other and nothing else. In each text {APP} stands for the folder the application was
+   unpacked into, {{ and }} for one brace; no other brace occurs.
+   The section's virtual size is the end of the block, or of the record, rounded up to the
+   section's alignment, 8, as the assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
    the block starts page-aligned in the file and wine maps it from there. */
 #ifndef KORVEL_SECTION_LAYOUT_H
 #define KORVEL_SECTION_LAYOUT_H
@@ -38,6 +47,13 @@
 #define KORVEL_MAIN_KIND_OFFSET 0x0E10
 #define KORVEL_MAIN_KIND_RUN_CODE 0
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
+#define KORVEL_MAIN_COMMAND_OFFSET 0x0E18
+#define KORVEL_MAIN_COMMAND_SIZE 24
+#define KORVEL_MAIN_ARGUMENT_COUNT_AT 0  /* within the main command's fields */
+#define KORVEL_MAIN_VARIABLE_COUNT_AT 4
+#define KORVEL_MAIN_RECORD_OFFSET_AT 8
+#define KORVEL_MAIN_RECORD_SIZE_AT 16
+#define KORVEL_APP_PLACEHOLDER "{APP}" /* in a main argument or variable: the unpacked folder */
 #define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
 #define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
 #define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */

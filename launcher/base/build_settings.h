@@ -11,6 +11,8 @@ extern "C" const wchar_t korvel_product_version[];
 extern "C" const uint32_t korvel_main_kind;
 // KORVEL_CACHE_* bits of contract/section_layout.h: 0 unpacks into a fresh folder per run.
 extern "C" const unsigned int korvel_cache_flags;
+// Where the main program's fixed arguments and variables lie (payload/main_command.h).
+extern "C" const unsigned char korvel_main_command[];
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.
 extern "C" const unsigned char korvel_payload_id[];
 

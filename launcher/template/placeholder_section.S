@@ -42,6 +42,11 @@ korvel_product_version:  /* 0.0.0 */
 korvel_main_kind:
     .long KORVEL_MAIN_KIND_RUN_CODE
 
+    .org section_start + KORVEL_MAIN_COMMAND_OFFSET
+    .globl korvel_main_command
+korvel_main_command:  /* no fixed arguments, no variables */
+    .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0
+
     .org section_start + KORVEL_CACHE_FLAGS_OFFSET
     .globl korvel_cache_flags
 korvel_cache_flags:  /* unpacked per run */

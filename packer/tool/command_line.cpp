@@ -58,6 +58,12 @@ const char kUsageText[] =
     "                           literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
     "                           its last component. Without one of those four, only\n"
     "                           one run at a time can go on (a warning)\n"
+    "  --main-argument TEXT     an argument that the main program gets before the\n"
+    "                           caller's (repeatable, in order); {APP} stands for the\n"
+    "                           folder the application is unpacked into, {{ and }}\n"
+    "                           for one brace\n"
+    "  --environment NAME=VALUE a variable set for the main program only (repeatable),\n"
+    "                           replacing the caller's; {APP} in VALUE as above\n"
     "  --cache                  unpack once into {CACHE_DIR}\\Korvel\\NAME\\ID (ID: the\n"
     "                           payload's hash) and start from there again while it\n"
     "                           holds exactly the packed files; the two most recently\n"
@@ -116,16 +122,18 @@ const std::vector<std::string> kFlagOptions = {
     "--console", "--gui",   "--utf8",         "--dpi-aware",         "--quiet", "--require-admin", "--help",
     "--json",    "--cache", "--cache-verify", "--allow-missing-dlls"};
 // Options that may be given more than once, each value kept.
-const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
+const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system",
+                                                     "--main-argument", "--environment"};
 // Options that shape an executable, refused where no executable is written.
 const std::vector<std::string> kExecutableOptions = {
-    "--console",     "--gui",           "--directory-spec",
-    "--version",     "--file-version",  "--product-version",
-    "--templates",   "--icon",          "--company",
-    "--description", "--product-name",  "--copyright",
-    "--utf8",        "--dpi-aware",     "--require-admin",
-    "--cache",       "--cache-name",    "--cache-verify",
-    "--dll-search",  "--assume-system", "--allow-missing-dlls"};
+    "--console",       "--gui",           "--directory-spec",
+    "--version",       "--file-version",  "--product-version",
+    "--templates",     "--icon",          "--company",
+    "--description",   "--product-name",  "--copyright",
+    "--utf8",          "--dpi-aware",     "--require-admin",
+    "--cache",         "--cache-name",    "--cache-verify",
+    "--dll-search",    "--assume-system", "--allow-missing-dlls",
+    "--main-argument", "--environment"};
 // Options of a pack, refused by --list and --extract.
 const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
                                                "--threads", "--window-log", "--exclude"};
@@ -188,11 +196,14 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) fail_missing_value(name);
       value = arguments[++i];
     }
-    if (repeatable && value->empty()) fail_empty_value(name);
+    // An empty argument is one the main program can be given.
+    if (repeatable && value->empty() && name != "--main-argument") fail_empty_value(name);
     given[name] = value.value_or("");
     if (repeatable) repeated[name].push_back(*value);
   }
   options.excludes = repeated["--exclude"];
+  options.main_arguments = repeated["--main-argument"];
+  options.environment = repeated["--environment"];
 
   if (given.count("--help")) {
     options.show_help = true;

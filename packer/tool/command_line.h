@@ -36,9 +36,13 @@ struct PackOptions {
   unsigned threads = 1;
   unsigned window_log_cap = 0;
   std::vector<std::string> excludes;  // --exclude, in the order given
-  bool quiet = false;                 // --quiet: errors only
-  bool show_progress = false;         // the progress line (a terminal, not --quiet)
-  bool json = false;                  // --list --json
+  // --main-argument and --environment, in the order given: the main program's fixed arguments
+  // and its variables (NAME=VALUE), checked by tool/main_command.h.
+  std::vector<std::string> main_arguments;
+  std::vector<std::string> environment;
+  bool quiet = false;          // --quiet: errors only
+  bool show_progress = false;  // the progress line (a terminal, not --quiet)
+  bool json = false;           // --list --json
   // Executables only. Neither console nor gui: the subsystem of an executable main program,
   // GUI for a main library.
   bool console = false;

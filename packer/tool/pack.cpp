@@ -17,6 +17,7 @@
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
 #include "tool/directory_spec.h"
+#include "tool/main_command.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
 #include "tool/report.h"
@@ -144,7 +145,9 @@ std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector
 }
 
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
+  refuse_batch_main_program(options.main_library);
   const SectionTexts texts = section_texts(options);
+  MainCommand main_command = main_command_of(options);
   const VersionInfo version = version_info(options, texts);
   const std::string template_file = template_path(options.templates_folder, console_subsystem(options));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
@@ -172,7 +175,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), HeaderSettings{cache_flags(options), main_kind});
+      executable.file(), HeaderSettings{cache_flags(options), main_kind, std::move(main_command)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;
