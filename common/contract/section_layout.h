@@ -29,8 +29,9 @@
    the other and nothing else. In each text {APP} stands for the folder the application was
    unpacked into, {{ and }} for one brace; no other brace occurs.
    The section's virtual size is the end of the block, or of the record, rounded up to the
-   section's alignment, 8, as the assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
-   the block starts page-aligned in the file and wine maps it from there. */
+   section's alignment, 8, as the assembler pads a section. The image places sections on 4 KiB
+   boundaries in the file too, so the block starts page-aligned in the file and wine maps it
+   from there. */
 #ifndef KORVEL_SECTION_LAYOUT_H
 #define KORVEL_SECTION_LAYOUT_H
 
@@ -49,7 +50,7 @@
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
 #define KORVEL_MAIN_COMMAND_OFFSET 0x0E18
 #define KORVEL_MAIN_COMMAND_SIZE 24
-#define KORVEL_MAIN_ARGUMENT_COUNT_AT 0  /* within the main command's fields */
+#define KORVEL_MAIN_ARGUMENT_COUNT_AT 0 /* within the main command's fields */
 #define KORVEL_MAIN_VARIABLE_COUNT_AT 4
 #define KORVEL_MAIN_RECORD_OFFSET_AT 8
 #define KORVEL_MAIN_RECORD_SIZE_AT 16

@@ -147,6 +147,10 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.main_kind) +
       "\n"
+      "    .org start + KORVEL_MAIN_COMMAND_OFFSET\n"
+      "    .globl korvel_main_command\n"
+      "korvel_main_command:\n"
+      "    .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0\n"
       "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
       "    .globl korvel_cache_flags\n"
       "korvel_cache_flags:\n"
