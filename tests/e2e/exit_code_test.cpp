@@ -32,7 +32,9 @@ TEST(ChildFailure, MainLibraryThatIsNoLibraryFailsToLoadWithTheSystemsReason) {
   ProcessResult result = run_launcher(launcher, {launcher}, temp);
   EXPECT_EQ(result.exit_code, 2u);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, system_error_line("Error, load DLL.", ERROR_BAD_EXE_FORMAT));
+  // The system's text for the code names the file through an insert ("%1"), which the line
+  // leaves out with the text.
+  EXPECT_EQ(result.err, "Error, load DLL. ([Error 193])\r\n");
   EXPECT_TRUE(folder_entries(temp).empty());
 }
 
