@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "base/bounded_text.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
 #include "payload/cache_directory.h"

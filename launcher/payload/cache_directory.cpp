@@ -11,7 +11,7 @@
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/environment.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/folder_security.h"
 #include "base/long_path.h"
 #include "base/process_state.h"

@@ -8,7 +8,7 @@
 #include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/long_path.h"
 #include "base/process_state.h"

@@ -7,7 +7,7 @@
 
 #include "base/bounded_text.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/folder_security.h"
 #include "base/long_path.h"
 #include "base/process_state.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "payload/entry_loop.h"
 

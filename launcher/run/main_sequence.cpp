@@ -12,7 +12,7 @@
 #include "base/bounded_text.h"
 #include "base/build_settings.h"
 #include "base/environment.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "child/child_launch.h"
 #include "child/cleanup.h"
