@@ -11,15 +11,14 @@
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/deadline.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/run_marker_name.h"
 #include "paths/spec_expansion.h"
 
 namespace {
 
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 constexpr int kMostSiblingsPerRun = 16;
 constexpr int64_t kSweepMilliseconds = 50;
 

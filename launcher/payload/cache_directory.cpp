@@ -13,12 +13,11 @@
 #include "base/environment.h"
 #include "base/failure_catalogue.h"
 #include "base/folder_security.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/cache_file_names.h"
 #include "contract/payload_digest.h"
-#include "contract/run_marker_name.h"
 #include "contract/section_layout.h"
 #include "paths/random_string.h"
 #include "paths/spec_expansion.h"
@@ -29,8 +28,6 @@
 
 namespace {
 
-constexpr wchar_t kLockName[] = L"" KORVEL_CACHE_LOCK_NAME;
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 // Rounds of reuse and publication before the run gives up: each round either reuses, or loses
 // a publication to a run that published a moment before, or waits for a removal in progress.
 constexpr int kMostRounds = 8;
@@ -100,7 +97,7 @@ void refuse_links_below_root() {
 // child; `creation` is OPEN_EXISTING or CREATE_NEW.
 HANDLE open_lock(const wchar_t* directory, DWORD creation) {
   wchar_t path[kLongCapacity];
-  long_path_of(path, directory, kLockName);
+  long_path_of(path, directory, kCacheLockName);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr,
                                   /*bInheritHandle=*/TRUE};
   return CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -157,8 +154,8 @@ void move_aside() {
   make_long_path(path, aside, kLongPathCapacity);
   HANDLE claim = INVALID_HANDLE_VALUE;
   // Held: a run that started from it goes on; collection removes it after that run.
-  if (claim_run_marker(path, kLockName, &claim) != MarkerClaim::held)
-    remove_claimed_directory_once(path, kLockName, claim, /*deadline=*/0);
+  if (claim_run_marker(path, kCacheLockName, &claim) != MarkerClaim::held)
+    remove_claimed_directory_once(path, kCacheLockName, claim, /*deadline=*/0);
   free(path);
 }
 

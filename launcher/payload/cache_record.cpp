@@ -12,8 +12,8 @@
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/folder_listing.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
-#include "contract/cache_file_names.h"
 #include "contract/entry_name_rules.h"
 #include "contract/payload_digest.h"
 
@@ -26,9 +26,7 @@ constexpr size_t kEntriesOffset = kCountOffset + 8;
 // characters stays below it.
 constexpr uint64_t kLargestRecord = uint64_t{512} << 20;
 constexpr DWORD kReadPiece = 1 << 20;
-constexpr wchar_t kRecordName[] = L"" KORVEL_CACHE_RECORD_NAME;
-constexpr wchar_t kLockName[] = L"" KORVEL_CACHE_LOCK_NAME;
-constexpr size_t kRecordPathCapacity = kPathCapacity + kLongPathPrefixRoom + sizeof kRecordName;
+constexpr size_t kRecordPathCapacity = kPathCapacity + kLongPathPrefixRoom + sizeof kCacheRecordName;
 
 unsigned char* g_record = nullptr;
 size_t g_record_length = 0;
@@ -67,7 +65,7 @@ bool transfer_whole(HANDLE file, unsigned char* bytes, size_t count, bool write)
 void record_path(wchar_t* path, const wchar_t* directory) {
   make_long_path(path, directory, kPathCapacity + kLongPathPrefixRoom);
   append_bounded(path, L"\\", kRecordPathCapacity);
-  append_bounded(path, kRecordName, kRecordPathCapacity);
+  append_bounded(path, kCacheRecordName, kRecordPathCapacity);
 }
 
 // A record entry as read back: the name points into the record, which holds its zero unit.
@@ -153,7 +151,8 @@ bool list_matches(Listing* listing, size_t length) {
     if (is_dot_entry(name)) continue;
     const DWORD attributes = found.dwFileAttributes;
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (top && !directory && (wcscmp(name, kRecordName) == 0 || wcscmp(name, kLockName) == 0)) continue;
+    if (top && !directory && (wcscmp(name, kCacheRecordName) == 0 || wcscmp(name, kCacheLockName) == 0))
+      continue;
     const size_t name_length = wcslen(name);
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || length + 1 + name_length >= kLongPathCapacity) {
       matches = false;

@@ -9,15 +9,13 @@
 #include "base/capacities.h"
 #include "base/failure_catalogue.h"
 #include "base/folder_security.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/run_marker_name.h"
 #include "payload/directories.h"
 
 namespace {
-
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 
 // The marker's path, for the message when it cannot be made.
 wchar_t g_marker_path[kPathCapacity];
