@@ -128,7 +128,7 @@ Reuse try_reuse() {
     if (GetLastError() == ERROR_SHARING_VIOLATION) return Reuse::busy;
     return GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES ? Reuse::missing : Reuse::mismatch;
   }
-  if (!cache_matches_record(g_cache_directory, (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0)) {
+  if (!cache_matches_record(g_cache_directory, cache_verify())) {
     CloseHandle(lock);
     return Reuse::mismatch;
   }
@@ -226,9 +226,6 @@ void prepare_published_directory(const void* input, size_t input_size) {
 }
 
 }  // namespace
-
-bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
-bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }
 
 void append_payload_id(wchar_t* directory) {
   wchar_t id[kPayloadIdTextLength + 2];
