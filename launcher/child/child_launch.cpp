@@ -9,7 +9,7 @@
 #include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
-#include "child/cache_collection.h"
+#include "cache/collection.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kMostSiblingsPerRun = 16;
-constexpr int64_t kSweepMilliseconds = 50;
-
 // The start of the names to look for: non-empty, one component, and the start of our own
 // directory's name (else the spec's text and the directory do not match up, and nothing is
 // certain enough to sweep by).
@@ -40,7 +37,7 @@ void sweep_ended_runs() {
   const wchar_t* own_name = last_backslash + 1;
   wchar_t start[kPathCapacity];
   if (!find_name_start(start, kPathCapacity, own_name)) return;
-  const int64_t deadline = deadline_after(kSweepMilliseconds);
+  const int64_t deadline = deadline_after(kClearingMilliseconds);
 
   auto* path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
   if (path == nullptr) return;
@@ -78,7 +75,7 @@ void sweep_ended_runs() {
         ++claimed;
         remove_claimed_directory_once(path, kRunMarkerName, claim, deadline);
       }
-    } while (claimed < kMostSiblingsPerRun && !past(deadline) && !g_interrupted.load() &&
+    } while (claimed < kMostRemovalsPerRun && !past(deadline) && !g_interrupted.load() &&
              FindNextFileW(search, &found));
     FindClose(search);
   }

@@ -20,7 +20,7 @@
 #include "paths/executable_path.h"
 #include "paths/spec_expansion.h"
 #include "payload/attached_data.h"
-#include "payload/cache_directory.h"
+#include "cache/cache_directory.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
 #include "payload/target_directory.h"

@@ -1,6 +1,6 @@
 // Collection of the cache's other versions: listed once, claimed through their lock files (or
 // their run markers, for staging folders), removed lock or marker last within the time given.
-#include "child/cache_collection.h"
+#include "cache/collection.h"
 
 #include <windows.h>
 
@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kMostRemovalsPerRun = 16;
-constexpr int64_t kCollectionMilliseconds = 50;
 // Versions looked at per run; a folder with more is collected over several runs.
 constexpr int kMostVersions = 64;
 // Versions kept: the one that runs now and the most recently used other one.
@@ -106,7 +104,7 @@ void collect_cache_versions() {
   }
   make_long_path(path, g_target_directory, kLongPathCapacity);
   const size_t folder_length = wcslen(path) - wcslen(own_name) - 1;
-  Collection collection{path, folder_length, deadline_after(kCollectionMilliseconds), 0};
+  Collection collection{path, folder_length, deadline_after(kClearingMilliseconds), 0};
   path[folder_length] = L'\0';
   WIN32_FIND_DATAW found;
   HANDLE search = start_listing(path, folder_length, &found);
