@@ -7,8 +7,8 @@
 
 #include "abnormal_termination.h"
 #include "base/process_state.h"
+#include "payload/target_directory.h"
 #include "probe.h"
-#include "run/main_sequence.h"
 #include "scoped_state.h"
 
 namespace {
