@@ -6,6 +6,7 @@
 #include "base/process_state.h"
 
 // The first entry's full path: the main library. Empty until the first entry is read.
+// Written by payload/ (the entry loop), and emptied before a reading by run/ and cache/.
 extern wchar_t g_main_library_path[kPathCapacity];
 
 // Told each entry's name and size as it is read, before its file is written.
