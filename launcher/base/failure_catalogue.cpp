@@ -1,6 +1,6 @@
 // Every failure message, its channel and its exit code. Above the removal of the target
 // directory, which a failure after its creation runs before the exit.
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 
 #include "abnormal_termination.h"
 #include "base/abnormal_termination.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "probe.h"
 #include "system_text.h"
