@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "child/main_arguments.h"
 
 namespace {

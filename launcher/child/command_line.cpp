@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "base/abnormal_termination.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
 #include "child/main_arguments.h"

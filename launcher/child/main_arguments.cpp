@@ -9,7 +9,7 @@
 
 #include "base/abnormal_termination.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "contract/section_layout.h"
 
 namespace {
