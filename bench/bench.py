@@ -23,6 +23,7 @@ import time
 
 import cache_cost
 import figures
+import interpreter_cost
 import nsis_portable
 import reference_app
 import scaling
@@ -417,6 +418,19 @@ def cache_rounds(layout, apps, exes, settings, load_at_start):
     return raw
 
 
+def interpreter_rounds(layout, settings):
+    log(f"An interpreter and its script: {settings.cache_rounds} interleaved rounds")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    raw = interpreter_cost.measure(layout, root, settings.cache_rounds, windows_path, log,
+                                   functools.partial(clear_left_target_directories, layout))
+    with open(os.path.join(layout.results, "interpreter.json"), "w") as raw_file:
+        json.dump(raw, raw_file, indent=1)
+    log("")
+    for line in interpreter_cost.summary_lines(raw):
+        log(line)
+    return raw
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the bench build folder")
@@ -428,6 +442,8 @@ def main():
                         help="only the cost of the sweep of ended runs' folders (about 3 minutes)")
     parser.add_argument("--cache-only", action="store_true",
                         help="only the cache mode's targets (about 8 minutes)")
+    parser.add_argument("--interpreter-only", action="store_true",
+                        help="only Node.js and its script as one executable (a few minutes)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
@@ -436,6 +452,11 @@ def main():
         return sweep_only(layout, settings)
     if options.cache_only:
         return cache_only(layout, settings)
+    if options.interpreter_only:
+        started, load_at_start = start_partial_run(layout)
+        interpreter_rounds(layout, settings)
+        log(f"interpreter bench took {(time.perf_counter() - started) / 60:.1f} min")
+        return 0
 
     started = time.perf_counter()
     load_at_start = os.getloadavg()
@@ -520,6 +541,7 @@ def main():
                           settings.sweep_rounds, log, clear)
 
     cached = cache_rounds(layout, apps, exes, settings, load_at_start)
+    interpreter = interpreter_rounds(layout, settings)
 
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
@@ -561,11 +583,12 @@ def main():
                        "whole_runs": {k: v.times for k, v in scaled_whole.items()},
                        "failed_runs": {k: v.failed_runs for k, v in scaled_whole.items()},
                        "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},
-           "cache": cached,
+           "cache": cached, "interpreter": interpreter,
            "load": {"start": load_at_start, "end": os.getloadavg()}, "settle_seconds": timing.SETTLE_SECONDS}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
-    summary = figures.summarise(raw) + "\n".join(cache_cost.summary_lines(raw["cache"])) + "\n"
+    summary = (figures.summarise(raw) + "\n".join(cache_cost.summary_lines(raw["cache"])) + "\n" +
+               "\n".join(interpreter_cost.summary_lines(raw["interpreter"])) + "\n")
     with open(os.path.join(layout.results, "summary.txt"), "w") as summary_file:
         summary_file.write(summary)
     log("")

@@ -10,7 +10,13 @@
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
 #                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...]
-#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS])
+#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS]
+#                      [MAIN_ARGUMENTS <text>...] [ENVIRONMENT <NAME=VALUE>...])
+#
+# MAIN_EXECUTABLE may be an imported executable (add_executable(node IMPORTED) with
+# IMPORTED_LOCATION): an interpreter, which the project does not build, with its script named
+# by MAIN_ARGUMENTS ("{APP}\\app\\main.js") and its variables by ENVIRONMENT (one
+# --main-argument or --environment each, in order).
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
@@ -120,7 +126,7 @@ function(korvel_add_onefile name)
             CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
-  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
+  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM MAIN_ARGUMENTS ENVIRONMENT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
@@ -156,7 +162,8 @@ function(korvel_add_onefile name)
   if(DEFINED arg_MAIN_EXECUTABLE)
     set(main_option MAIN_EXECUTABLE)
     set(main_types "^EXECUTABLE$")
-    set(main_hint "an executable (add_executable(${arg_MAIN_EXECUTABLE} ...))")
+    set(main_hint "an executable (add_executable(${arg_MAIN_EXECUTABLE} ...), or one of IMPORTED with its "
+                  "IMPORTED_LOCATION)")
   elseif(DEFINED arg_MAIN_LIBRARY)
     set(main_option MAIN_LIBRARY)
     set(main_types "^(SHARED|MODULE)_LIBRARY$")
@@ -278,6 +285,12 @@ function(korvel_add_onefile name)
   endforeach()
   foreach(dll IN LISTS arg_ASSUME_SYSTEM)
     list(APPEND pack_options "--assume-system=${dll}")
+  endforeach()
+  foreach(text IN LISTS arg_MAIN_ARGUMENTS)
+    list(APPEND pack_options "--main-argument=${text}")
+  endforeach()
+  foreach(variable IN LISTS arg_ENVIRONMENT)
+    list(APPEND pack_options "--environment=${variable}")
   endforeach()
 
   set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)

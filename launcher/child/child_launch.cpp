@@ -45,7 +45,7 @@ HANDLE start_child(const wchar_t* program_path) {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   startup.cb = sizeof startup;
-  build_child_command_line(program_path);
+  build_child_command_line(program_path, main_command());
   wchar_t* environment = child_environment_block(main_command(), g_target_directory);
   stop_if_interrupted();
 

@@ -96,7 +96,7 @@ bool write_child_command_line(wchar_t* const* arguments, size_t count) {
   return true;
 }
 
-void build_child_command_line(const wchar_t* program_path) {
+void build_child_command_line(const wchar_t* program_path, const MainCommand& command) {
   int count = 0;
   SplitCommandLineFunction split = shell_command_line_to_argv();
   wchar_t** arguments = split ? split(GetCommandLineW(), &count) : nullptr;
@@ -104,7 +104,6 @@ void build_child_command_line(const wchar_t* program_path) {
   // would run the application on the wrong input.
   if (arguments == nullptr || count < 1) terminate_abnormally();
   arguments[0] = const_cast<wchar_t*>(program_path);
-  const MainCommand& command = main_command();
   if (command.argument_count == 0) {
     if (!write_child_command_line(arguments, static_cast<size_t>(count))) terminate_abnormally();
     return;

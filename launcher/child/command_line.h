@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/capacities.h"
+#include "payload/main_command.h"
 
 extern wchar_t g_child_command_line[kCommandLineCapacity];
 
@@ -20,7 +21,7 @@ size_t quoted_length(const wchar_t* argument);
 // when they do not fit.
 bool write_child_command_line(wchar_t* const* arguments, size_t count);
 // Argument 0 becomes `program_path`: the module path, or the unpacked main program; the main
-// program's fixed arguments (payload/main_command.h), {APP} being the target directory, come
-// next, then the caller's. Too long a line ends the process abnormally, or, with fixed
-// arguments, fails as a launch does.
-void build_child_command_line(const wchar_t* program_path);
+// program's fixed arguments (`command`'s, payload/main_command.h), {APP} being the target
+// directory, come next, then the caller's. Too long a line ends the process abnormally, or,
+// with fixed arguments, fails as a launch does. No command: none of them.
+void build_child_command_line(const wchar_t* program_path, const MainCommand& command = {});

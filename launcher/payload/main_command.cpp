@@ -52,5 +52,3 @@ const MainCommand& main_command() {
   }
   return g_main_command;
 }
-
-const wchar_t* next_main_text(const wchar_t* text) { return text + wcslen(text) + 1; }

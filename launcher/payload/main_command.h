@@ -2,6 +2,7 @@
 // attached data block (contract/section_layout.h): texts that still hold {APP}.
 #pragma once
 #include <cstdint>
+#include <cwchar>
 
 struct MainCommand {
   uint32_t argument_count = 0;
@@ -17,4 +18,4 @@ MainCommand decode_main_command(const unsigned char* fields, const unsigned char
 // This executable's main command, decoded on first use.
 const MainCommand& main_command();
 // The text after `text` in a main command's record.
-const wchar_t* next_main_text(const wchar_t* text);
+inline const wchar_t* next_main_text(const wchar_t* text) { return text + wcslen(text) + 1; }

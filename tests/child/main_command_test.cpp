@@ -121,7 +121,7 @@ std::vector<std::wstring> entries_of(const wchar_t* block) {
 
 // Ours with each variable replacing one of its name in any letter case, the hidden "=C:" entries
 // first, then the rest by name with letter case aside: the order Windows keeps its block in.
-TEST(ChildEnvironment, VariablesReplaceTheCallersAndTheBlockIsSorted) {
+TEST(ChildEnvironmentBlock, VariablesReplaceTheCallersAndTheBlockIsSorted) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"Korvel_Test_Replaced", L"old"));
   ASSERT_TRUE(SetEnvironmentVariableW(L"KORVEL_TEST_KEPT", L"kept"));
   MainCommand command;
