@@ -91,6 +91,22 @@ if [ ! -f "$deps/zstd/lib/zstd.h" ]; then
   rm -rf "$download" "$deps"/*.orig.tar.*  # dpkg-source leaves a link to the tarball beside the folder
 fi
 
+# Lua's source, the second interpreter of the tests (built for Windows by the test suite): the
+# version in the list, every file checked against it, unpacked with Debian's patches applied.
+lua_list="$root/scripts/lua-source.sha256"
+if [ ! -f "$deps/lua/src/lua.c" ]; then
+  echo "fetching Lua's source…"
+  download="$deps/lua-download"
+  rm -rf "$deps/lua" "$download"
+  mkdir -p "$download"
+  lua_version=$(sed -n 's/^[0-9a-f]*  lua5\.4_\(.*\)\.dsc$/\1/p' "$lua_list")
+  quietly "the archive does not serve lua5.4 $lua_version" \
+    sh -c "cd '$download' && apt-get source --download-only -qq 'lua5.4=$lua_version'"
+  (cd "$download" && sha256sum -c --quiet "$lua_list") || fail "Lua's source $lua_version differs from $lua_list"
+  quietly "cannot unpack Lua's source" dpkg-source --no-check -x "$download/lua5.4_$lua_version.dsc" "$deps/lua"
+  rm -rf "$download" "$deps"/*.orig.tar.*
+fi
+
 # A 64-bit wine prefix with no windows, no debugger pop-ups and no add-on installers. Only the
 # project's own prefix is removed when half made; KORVEL_WINEPREFIX must name a missing or empty
 # folder.

@@ -9,7 +9,7 @@ const greeting = require('greeting');
 
 const args = process.argv.slice(2);
 if (args[0] === 'env') {
-  console.log('variable: ' + (process.env.NODE_TEST_VARIABLE ?? 'unset'));
+  console.log('variable: ' + (process.env.TEST_VARIABLE ?? 'unset'));
   process.exit(0);
 }
 const input = fs.readFileSync(0, 'utf8');
