@@ -23,7 +23,9 @@ configure_package_config_file(cmake/KorvelOnefileConfig.cmake.in ${KORVEL_KIT_PA
 # A 64-bit consumer only: the templates are x86-64 launchers.
 write_basic_package_version_file(${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-configure_file(cmake/KorvelOnefileFunctions.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileFunctions.cmake COPYONLY)
+foreach(file KorvelOnefileFunctions.cmake KorvelOnefileStrip.cmake)
+  configure_file(cmake/${file} ${KORVEL_KIT_PACKAGE_DIR}/${file} COPYONLY)
+endforeach()
 configure_file(include/korvel/run_code.h ${KORVEL_KIT_DIR}/include/korvel/run_code.h COPYONLY)
 set(KORVEL_TOOLCHAIN_FILE ${CMAKE_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake)
 configure_file(${KORVEL_TOOLCHAIN_FILE} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_SHARE_DIR}/mingw-w64-x86_64.cmake COPYONLY)
@@ -68,6 +70,6 @@ install(FILES ${KORVEL_TEMPLATES} DESTINATION ${KORVEL_INSTALL_SHARE_DIR}/templa
 install(FILES ${KORVEL_TOOLCHAIN_FILE} DESTINATION ${KORVEL_INSTALL_SHARE_DIR} COMPONENT kit)
 install(FILES include/korvel/run_code.h DESTINATION ${KORVEL_INSTALL_INCLUDE_DIR}/korvel COMPONENT kit)
 install(FILES ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
-              cmake/KorvelOnefileFunctions.cmake
+              cmake/KorvelOnefileFunctions.cmake cmake/KorvelOnefileStrip.cmake
         DESTINATION ${KORVEL_INSTALL_PACKAGE_DIR} COMPONENT kit)
 install(FILES ${KORVEL_LICENSE_FILES} DESTINATION ${KORVEL_INSTALL_DOC_DIR} COMPONENT kit)

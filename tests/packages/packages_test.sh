@@ -21,6 +21,7 @@ kit_files="include/korvel/run_code.h
 lib/cmake/KorvelOnefile/KorvelOnefileConfig.cmake
 lib/cmake/KorvelOnefile/KorvelOnefileConfigVersion.cmake
 lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
+lib/cmake/KorvelOnefile/KorvelOnefileStrip.cmake
 share/doc/korvel-onefile/LICENSE
 share/doc/korvel-onefile/THIRD-PARTY-NOTICES
 share/korvel-onefile/korvel-pack.exe
