@@ -4,8 +4,8 @@
 # DLLs are built with mingw-w64's defaults (the C++ runtime as DLLs), configured with the kit's
 # toolchain file and built with korvel_add_onefile (a main library, and a program as an
 # executable main program, packed with STRIP), both executables run under wine with the runtime
-# DLLs that korvel-pack added; then rebuilds: nothing changed packs nothing, a touched, changed,
-# added or removed data file packs again.
+# DLLs that korvel-pack added, and installed with install(); then rebuilds: nothing changed packs
+# nothing, a touched, changed, added or removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -74,6 +74,12 @@ for entry in consumer_main.dll greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll l
   grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
 done
 ! grep -q -e '\.bak' -e skipped "$work/list.txt" || fail "EXCLUDE did not leave out the files it names"
+
+# install() of the packed executables, through the target property that names them.
+cmake --install "$work/build" --prefix "$work/app-installed" >/dev/null
+for name in consumer consumer_program; do
+  cmp "$work/build/$name.exe" "$work/app-installed/bin/$name.exe" || fail "$name.exe was not installed as built"
+done
 
 # Packed again or not: the executable is replaced (a new file) only when korvel-pack ran.
 stamp() { stat -c '%i %Y.%y' "$exe"; }
