@@ -17,18 +17,8 @@ tgz="$work/korvel-onefile-$version-linux-x86_64.tar.gz"
 zip="$work/korvel-onefile-$version-windows-x86_64.zip"
 deb="$work/korvel-onefile_${version}_amd64.deb"
 
-kit_files="include/korvel/run_code.h
-lib/cmake/KorvelOnefile/KorvelOnefileConfig.cmake
-lib/cmake/KorvelOnefile/KorvelOnefileConfigVersion.cmake
-lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
-lib/cmake/KorvelOnefile/KorvelOnefileStrip.cmake
-share/doc/korvel-onefile/LICENSE
-share/doc/korvel-onefile/README.md
-share/doc/korvel-onefile/THIRD-PARTY-NOTICES
-share/korvel-onefile/korvel-pack.exe
-share/korvel-onefile/mingw-w64-x86_64.cmake
-share/korvel-onefile/templates/launcher-console.exe
-share/korvel-onefile/templates/launcher-gui.exe"
+# The Windows kit's files (kit_files.txt, sorted); the Linux kit adds its packer and the man page.
+kit_files=$(cat "$root/tests/packages/kit_files.txt")
 linux_files=$(printf 'bin/korvel-pack\n%s\nshare/man/man1/korvel-pack.1\n' "$kit_files" | LC_ALL=C sort)
 deb_files=$(printf '%s\nshare/doc/korvel-onefile/changelog.Debian.gz\nshare/doc/korvel-onefile/copyright\n' "$linux_files" | LC_ALL=C sort)
 # files_of LISTING PREFIX: the files of an archive listing, below PREFIX, sorted.
