@@ -1,4 +1,4 @@
-// korvel-pack's options and their parsing.
+// korvel-pack's options and their parsing; the options themselves are rows of tool/option_table.h.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,6 +30,7 @@ struct PackOptions {
   std::string input_folder;
   std::string main_library;
   std::string output_path;        // the executable, or the folder that --extract fills
+  bool force = false;             // --force: replace an --output that is not a packed executable
   std::string block_output_path;  // --block-output
   std::string packed_path;        // --list, --extract
   int level = 0;
@@ -56,11 +57,12 @@ struct PackOptions {
   std::string description;
   std::string product_name;
   std::string copyright;
+  // --failure-exit-code: what the launcher's own failures exit with; 0 when not given, which the
+  // launcher takes as 2, so that a default pack writes what packs before the option wrote.
+  unsigned failure_exit_code = 0;
   ManifestOptions manifest;
   DllOptions dlls;
 };
-
-extern const char kUsageText[];
 
 // Parses the arguments after argv[0] and fills in every default. Fails with a usage error.
 PackOptions parse_command_line(const std::vector<std::string>& arguments);
