@@ -150,6 +150,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
+  if (!options.force) check_output_replaceable(options.output_path);
   std::vector<Resource> resources = {
       Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
       Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
@@ -172,7 +173,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), HeaderSettings{cache_flags(options), main_kind});
+      executable.file(), HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

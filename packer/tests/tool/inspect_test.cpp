@@ -99,6 +99,7 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
                                payload_id_of(stream) +
                                "\n"
                                "cache: off, unpacked per run\n"
+                               "failure exit code: 2\n"
                                "subsystem: GUI\n"
                                "main program: main.dll (a library whose run_code the launcher calls)\n"
                                "manifest options: none\n"
