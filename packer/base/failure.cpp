@@ -125,6 +125,17 @@ void fail_cache_spec_base(std::string_view spec) {
 void fail_cache_name(std::string_view name, std::string_view why) {
   fail_usage("--cache-name " + quoted(name) + " " + std::string(why));
 }
+void fail_cache_folder_name_too_long(std::string_view name, size_t units, size_t limit) {
+  fail_usage("the cache directory's folder name " + quoted(name) + " is " + std::to_string(units) +
+             " UTF-16 units long; Windows takes at most " + std::to_string(limit) +
+             " in one name (shorten --cache-name or --directory-spec)");
+}
+void fail_cache_path_too_long(std::string_view spec, size_t units, size_t limit) {
+  fail_usage("--directory-spec " + quoted(spec) + " gives a cache directory of at least " +
+             std::to_string(units) +
+             " UTF-16 units with the launcher's staging name beside it; the launcher holds at most " +
+             std::to_string(limit));
+}
 void fail_output_inside_input(std::string_view option, std::string_view output,
                               std::string_view input_folder) {
   fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " +

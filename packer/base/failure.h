@@ -58,6 +58,8 @@ std::string error_text(int error);
 [[noreturn]] void fail_cache_spec_per_run(std::string_view spec);
 [[noreturn]] void fail_cache_spec_base(std::string_view spec);
 [[noreturn]] void fail_cache_name(std::string_view name, std::string_view why);
+[[noreturn]] void fail_cache_folder_name_too_long(std::string_view name, size_t units, size_t limit);
+[[noreturn]] void fail_cache_path_too_long(std::string_view spec, size_t units, size_t limit);
 [[noreturn]] void fail_name_cache_file(std::string_view name, std::string_view file);
 [[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
                                            std::string_view input_folder);

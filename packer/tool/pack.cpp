@@ -16,6 +16,7 @@
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
+#include "tool/cache_path_bound.h"
 #include "tool/directory_spec.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
@@ -53,6 +54,7 @@ SectionTexts section_texts(const PackOptions& options) {
   if (options.cache) {
     texts.directory_spec =
         cache_directory_spec(options.directory_spec, texts.directory_spec, cache_name(options), build);
+    check_cache_directory_fits(options.directory_spec, texts.directory_spec, build);
     // The launcher appends a backslash and the payload id's 32 digits.
     if (texts.directory_spec.size() + 1 + kPayloadIdTextLength > kMaxDirectorySpecUnits) {
       fail_text_too_long("--directory-spec", texts.directory_spec.size() + 1 + kPayloadIdTextLength,
