@@ -42,7 +42,9 @@ CMAKE
 }
 
 # A correct call configures: the cases below fail for their option, not for the harness.
-output=$(configure "MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3" "$toolchain") || fail "a correct call failed: $output"
+output=$(configure "MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3 FAILURE_EXIT_CODE 70" "$toolchain") ||
+  fail "a correct call failed: $output"
+grep -qE -- "--failure-exit-code=70( |$)" build/build.ninja || fail "no --failure-exit-code=70 in the pack command"
 for folder in "$work/project" "$work/project/vendor/bin"; do
   grep -qE -- "--dll-search=$folder( |$)" build/build.ninja || fail "no --dll-search=$folder in the pack command"
 done
@@ -56,6 +58,8 @@ cases=(
   "MAIN_LIBRARY not_a_library|MAIN_LIBRARY 'not_a_library' is a UTILITY, not a DLL"
   "MAIN_LIBRARY main_dll LEVEL 23|LEVEL takes 1 to 22, not 23"
   "MAIN_LIBRARY main_dll WINDOW_LOG 9|WINDOW_LOG takes 10 to 27, not 9"
+  "MAIN_LIBRARY main_dll FAILURE_EXIT_CODE 0|FAILURE_EXIT_CODE takes 1 to 255, not 0"
+  "MAIN_LIBRARY main_dll FAILURE_EXIT_CODE 256|FAILURE_EXIT_CODE takes 1 to 255, not 256"
   "MAIN_LIBRARY main_dll LEVEL fast|LEVEL takes a whole number, not 'fast'"
   "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
   "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
