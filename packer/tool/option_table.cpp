@@ -71,7 +71,9 @@ const std::vector<OptionRow> kOptionRows = {
      [](PackOptions& o, const std::string& v) { o.threads = static_cast<unsigned>(number(v)); }, "N",
      "zstd worker threads (default: one per hardware thread,\n"
      "at most 16); the output is the same for every N, and 1\n"
-     "means a single compressing thread",
+     "means a single compressing thread. Each thread holds\n"
+     "about 95 MB at the default level and window (1.6 GB\n"
+     "at 16): fewer threads take less memory and more time",
      {}, 1, kMaxThreads},
     {"--exclude", "", OptionValue::repeated, kForPack,
      [](PackOptions& o, const std::string& v) { o.excludes.push_back(v); }, "PATTERN",
