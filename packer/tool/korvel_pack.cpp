@@ -12,7 +12,6 @@
 #include "system/interrupt_cleanup.h"
 #include "tool/command_line.h"
 #include "tool/inspect.h"
-#include "tool/option_table.h"
 #include "tool/pack.h"
 #include "tool/report.h"
 

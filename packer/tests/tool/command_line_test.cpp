@@ -7,7 +7,6 @@
 
 #include "base/failure.h"
 #include "tool/command_line.h"
-#include "tool/option_table.h"
 
 namespace {
 
