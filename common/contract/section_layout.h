@@ -14,7 +14,9 @@
                      0 a library that exports run_code, hosted by the launcher's own child;
                      1 an executable, started itself as the child. Zero in a section
                      written before the field existed, so such a section reads as 0.
-     0x0E14  4       zero
+     0x0E14  4       korvel_failure_exit_code: u32 LE, the exit code of the launcher's own
+                     failures, 1 to 255; 0 (a section written before the field existed)
+                     stands for 2.
      0x0E18  24      korvel_main_command: where the main program's fixed arguments and variables
                      lie: u32 LE argument count, u32 LE variable count, u64 LE offset of their
                      record from the section's start, u64 LE size of the record in bytes. All
@@ -48,6 +50,9 @@
 #define KORVEL_MAIN_KIND_OFFSET 0x0E10
 #define KORVEL_MAIN_KIND_RUN_CODE 0
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
+#define KORVEL_FAILURE_EXIT_CODE_OFFSET 0x0E14
+#define KORVEL_FAILURE_EXIT_CODE_UNSET 0
+#define KORVEL_FAILURE_EXIT_CODE_DEFAULT 2
 #define KORVEL_MAIN_COMMAND_OFFSET 0x0E18
 #define KORVEL_MAIN_COMMAND_SIZE 24
 #define KORVEL_MAIN_ARGUMENT_COUNT_AT 0 /* within the main command's fields */

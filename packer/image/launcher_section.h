@@ -31,6 +31,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
+    {"korvel_failure_exit_code", KORVEL_FAILURE_EXIT_CODE_OFFSET},
     {"korvel_main_command", KORVEL_MAIN_COMMAND_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
@@ -60,6 +61,7 @@ struct MainCommand {
 struct HeaderSettings {
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_UNSET;
   MainCommand main_command;  // its record follows the block
 };
 
@@ -81,6 +83,7 @@ struct HeaderPage {
   uint32_t cache_flags = 0;
   PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_DEFAULT;  // an unset field reads as its default
   // The main command's fields; its texts are read from the record (decode_main_record).
   uint32_t argument_count = 0;
   uint32_t variable_count = 0;
@@ -94,5 +97,5 @@ struct HeaderPage {
 bool decode_main_record(const unsigned char* record, uint64_t size, HeaderPage* page, std::string* problem);
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two is such a failure.
+// A main program kind other than the two, or a failure exit code above 255, is such a failure.
 bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);

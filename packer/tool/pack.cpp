@@ -16,6 +16,7 @@
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
+#include "tool/cache_path_bound.h"
 #include "tool/directory_spec.h"
 #include "tool/main_command.h"
 #include "tool/output_checks.h"
@@ -54,6 +55,7 @@ SectionTexts section_texts(const PackOptions& options) {
   if (options.cache) {
     texts.directory_spec =
         cache_directory_spec(options.directory_spec, texts.directory_spec, cache_name(options), build);
+    check_cache_directory_fits(options.directory_spec, texts.directory_spec, build);
     // The launcher appends a backslash and the payload id's 32 digits.
     if (texts.directory_spec.size() + 1 + kPayloadIdTextLength > kMaxDirectorySpecUnits) {
       fail_text_too_long("--directory-spec", texts.directory_spec.size() + 1 + kPayloadIdTextLength,
@@ -153,6 +155,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
+  if (!options.force) check_output_replaceable(options.output_path);
   std::vector<Resource> resources = {
       Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
       Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
@@ -175,7 +178,8 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       [&](OutputFile& output, uint64_t largest) {
         return write_attached_block(files, compression, output, largest);
       },
-      executable.file(), HeaderSettings{cache_flags(options), main_kind, std::move(main_command)});
+      executable.file(),
+      HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, std::move(main_command)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;
