@@ -160,8 +160,8 @@ TEST(TemplateReader, FindsEveryPointerIntoTheLauncherSection) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   for (const char* name : {kGuiTemplateName, kConsoleTemplateName}) {
     const LauncherTemplate image = read_launcher_template(template_folder() + "/" + name);
-    // One pointer per symbol: the code reaches each of the ten through its own .refptr slot.
-    EXPECT_EQ(image.launcher_pointer_slots.size(), 10u) << name;
+    // One pointer per symbol: the code reaches each of the eleven through its own .refptr slot.
+    EXPECT_EQ(image.launcher_pointer_slots.size(), 11u) << name;
     EXPECT_EQ(section_name(image.launcher()), ".korvel");
   }
 }
