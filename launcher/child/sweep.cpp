@@ -13,6 +13,7 @@
 #include "base/deadline.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "base/target_removal.h"
 #include "contract/run_marker_name.h"
 #include "paths/spec_expansion.h"
@@ -58,8 +59,8 @@ void sweep_ended_runs() {
   wcscpy(path + folder_length + 1, start);
   wcscat(path, L"*");
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = g_system_calls.FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
+                                                  /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search != INVALID_HANDLE_VALUE) {
     int claimed = 0;
     do {
@@ -80,7 +81,7 @@ void sweep_ended_runs() {
         remove_claimed_directory_once(path, kRunMarkerName, claim, deadline);
       }
     } while (claimed < kMostSiblingsPerRun && !past(deadline) && !g_interrupted.load() &&
-             FindNextFileW(search, &found));
+             g_system_calls.FindNextFileW(search, &found));
     FindClose(search);
   }
   free(path);

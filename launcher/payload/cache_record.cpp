@@ -13,6 +13,7 @@
 #include "base/capacities.h"
 #include "base/folder_listing.h"
 #include "base/long_path.h"
+#include "base/system_calls.h"
 #include "contract/cache_file_names.h"
 #include "contract/entry_name_rules.h"
 #include "contract/payload_digest.h"
@@ -55,8 +56,9 @@ bool transfer_whole(HANDLE file, unsigned char* bytes, size_t count, bool write)
     const size_t left = count - done;
     const DWORD piece = left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece;
     DWORD moved = 0;
-    const BOOL ok = write ? WriteFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr)
-                          : ReadFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr);
+    const BOOL ok =
+        write ? g_system_calls.WriteFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr)
+              : g_system_calls.ReadFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr);
     if (!ok || moved == 0) return false;
     done += moved;
   }
@@ -86,11 +88,13 @@ int compare_names(const void* a, const void* b) {
 bool read_record(const wchar_t* directory, unsigned char** record, size_t* length) {
   wchar_t path[kRecordPathCapacity];
   record_path(path, directory);
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, /*hTemplateFile=*/nullptr);
+  HANDLE file =
+      g_system_calls.CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
-  bool read = GetFileSizeEx(file, &size) && size.QuadPart >= static_cast<LONGLONG>(kEntriesOffset) &&
+  bool read = g_system_calls.GetFileSizeEx(file, &size) &&
+              size.QuadPart >= static_cast<LONGLONG>(kEntriesOffset) &&
               static_cast<uint64_t>(size.QuadPart) <= kLargestRecord;
   unsigned char* bytes =
       read ? static_cast<unsigned char*>(malloc(static_cast<size_t>(size.QuadPart))) : nullptr;
@@ -177,7 +181,7 @@ bool list_matches(Listing* listing, size_t length) {
       }
     }
     path[length] = L'\0';
-  } while (matches && FindNextFileW(search, &found));
+  } while (matches && g_system_calls.FindNextFileW(search, &found));
   FindClose(search);
   return matches;
 }
@@ -202,8 +206,9 @@ bool contents_match(wchar_t* path, size_t root_length, const RecordEntry* entrie
     }
     path[root_length] = L'\\';
     wcscpy(path + root_length + 1, entry.name);
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, /*hTemplateFile=*/nullptr);
+    HANDLE file =
+        g_system_calls.CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, /*hTemplateFile=*/nullptr);
     path[root_length] = L'\0';
     if (file == INVALID_HANDLE_VALUE) {
       matches = false;
@@ -213,7 +218,7 @@ bool contents_match(wchar_t* path, size_t root_length, const RecordEntry* entrie
     while (left > 0) {
       DWORD got = 0;
       const DWORD wanted = left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece;
-      if (!ReadFile(file, piece, wanted, &got, /*lpOverlapped=*/nullptr) || got == 0) break;
+      if (!g_system_calls.ReadFile(file, piece, wanted, &got, /*lpOverlapped=*/nullptr) || got == 0) break;
       digest.update(piece, got);
       left -= got;
     }
@@ -255,8 +260,9 @@ bool write_cache_record(const wchar_t* directory) {
   memcpy(g_record + kCountOffset, &g_record_count, sizeof g_record_count);
   wchar_t path[kRecordPathCapacity];
   record_path(path, directory);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, /*dwShareMode=*/0, /*lpSecurityAttributes=*/nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
+  HANDLE file =
+      g_system_calls.CreateFileW(path, GENERIC_WRITE, /*dwShareMode=*/0, /*lpSecurityAttributes=*/nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool written = transfer_whole(file, g_record, g_record_length, /*write=*/true);
   CloseHandle(file);
