@@ -5,15 +5,15 @@
 #include <windows.h>
 
 #include "base/bounded_text.h"
-#include "base/failure.h"
+#include "base/build_settings.h"
+#include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
 #include "base/system_calls.h"
-#include "child/cache_collection.h"
+#include "cache/collection.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"
-#include "payload/cache_directory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every failure message, its channel and its exit code. Above the removal of the target
 // directory, which a failure after its creation runs before the exit.
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 
 #include <windows.h>
 
@@ -33,7 +33,7 @@ constexpr char kPublishCache[] = "Error, couldn't publish cache directory.";
 constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
 constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
 constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
-constexpr char kNoSystemText[] = "no system text for this code";
+constexpr char kSystemErrorWithoutTextFormat[] = "%s ([Error %ld])\n";
 
 // Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
 // line stays one line whatever the console's code page is.
@@ -55,6 +55,24 @@ std::string printable_path(const wchar_t* text) {
   exit(kFailureExitCode);
 }
 
+// The system's text for the code in US English without its trailing line breaks, or null when
+// there is none to show: no text at all, or one with an insert ("%1", "%2", ...) that only the
+// caller of the failed function could have filled in ("Bad EXE format for %1.").
+const char* plain_system_text(uint32_t code) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+      /*lpSource=*/nullptr, code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text),
+      /*nSize=*/0, /*Arguments=*/nullptr);
+  if (length == 0 || text == nullptr) return nullptr;
+  for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
+  if (text[0] == '\0') return nullptr;
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') return nullptr;
+  }
+  return text;
+}
+
 }  // namespace
 
 void fail_with_message(const char* message) {
@@ -63,17 +81,12 @@ void fail_with_message(const char* message) {
 }
 
 void report_system_error(const char* message, uint32_t code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-      /*lpSource=*/nullptr, code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text),
-      /*nSize=*/0, /*Arguments=*/nullptr);
-  if (length == 0 || text == nullptr) {
-    text = const_cast<char*>(kNoSystemText);
+  const long signed_code = static_cast<long>(static_cast<int32_t>(code));
+  if (const char* text = plain_system_text(code)) {
+    fprintf(stderr, kSystemErrorFormat, message, signed_code, text);
   } else {
-    for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
+    fprintf(stderr, kSystemErrorWithoutTextFormat, message, signed_code);
   }
-  fprintf(stderr, kSystemErrorFormat, message, static_cast<long>(static_cast<int32_t>(code)), text);
 }
 
 void fail_with_system_error(const char* message, uint32_t code) {
