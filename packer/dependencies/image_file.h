@@ -12,6 +12,8 @@ struct ImageFile {
   ImageIdentity identity;
 };
 
+// Reads the file at `path` into *image; false with *error set when it cannot.
+bool try_read_image_file(const std::string& path, ImageFile* image, int* error);
 // Reads the file at `path`; fails naming it `shown`.
 ImageFile read_image_file(const std::string& path, std::string_view shown);
 // What the headers of the file at `path` say about it; a file that cannot be read is no image.

@@ -90,7 +90,9 @@ PackedBlock open_packed_block(const std::string& path) {
   block.path = path;
   int error = 0;
   if (!block.file.open_for_reading(path, &error)) fail_packed_unreadable(path, error);
-  block.headers = read_pe_headers_from(path, block.file, fail_not_packed);
+  block.headers = read_pe_headers_from(block.file).or_else([&](const std::string& detail) {
+    fail_not_packed(path, detail);
+  });
   const PeHeaders& headers = block.headers;
   const SectionHeader& last = headers.sections.back();
   if (section_name(last) != kLauncherSectionName) {
