@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_view.h"
 #include "support/input_file.h"
 #include "support/outcome.h"

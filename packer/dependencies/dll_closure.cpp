@@ -10,7 +10,7 @@
 #include <set>
 #include <system_error>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "dependencies/image_file.h"
 #include "dependencies/system_dlls.h"
 #include "payload/entry_names.h"

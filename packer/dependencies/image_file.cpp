@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "system/host_system.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "base/failure.h"
+#include "base/messages.h"
 
 MainProgramFile read_main_program(const std::string& path) {
   MainProgramFile main;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "contract/block_layout.h"
 #include "payload/entry_names.h"

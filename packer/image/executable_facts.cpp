@@ -2,7 +2,7 @@
 // the resource reader.
 #include "image/executable_facts.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_view.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "image/launcher_section.h"
 #include "pe/pe_view.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_checksum.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/entry_names.h"
 #include "payload/exclude_pattern.h"
 #include "system/host_system.h"

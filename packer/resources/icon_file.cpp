@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_format.h"
 #include "system/host_system.h"
 

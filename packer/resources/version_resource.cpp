@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_format.h"
 
 namespace {

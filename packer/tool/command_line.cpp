@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
 

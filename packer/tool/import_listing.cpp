@@ -1,7 +1,7 @@
 // What --list says about the imports of the payload's PE files.
 #include "tool/import_listing.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "dependencies/image_file.h"
 #include "dependencies/system_dlls.h"

@@ -3,7 +3,7 @@
 // compression comes before the compression.
 #include "tool/pack.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/pending_output.h"
 #include "base/text.h"
 #include "contract/cache_file_names.h"
@@ -16,7 +16,7 @@
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
 #include "resources/version_resource.h"
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
 #include "tool/report.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "dependencies/dll_closure.h"
 #include "dependencies/main_program.h"
 #include "dependencies/system_dlls.h"

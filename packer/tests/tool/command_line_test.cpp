@@ -1,7 +1,7 @@
 // Option parsing: defaults, both spellings of values, and every usage error.
 #include <gtest/gtest.h>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/frame_compressor.h"
 #include "tool/command_line.h"
 

@@ -1,5 +1,5 @@
 // Message texts and exit codes of every failure of korvel-pack.
-#include "base/failure.h"
+#include "base/messages.h"
 
 #include <cstdio>
 #include <cstring>
