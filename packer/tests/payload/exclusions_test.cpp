@@ -93,4 +93,46 @@ TEST(Exclusions, MatcherCornerCases) {
   }
 }
 
+// What happens to a pattern before any glob is matched: trailing separators make it match folders
+// only, a separator anywhere else anchors it at the input folder (leading ones dropped), and
+// without one it meets the last component only. The fuzz target's second matcher does the same
+// steps the same way, so a fault here would not show as a difference there: these rows are worked
+// out from the rules alone.
+TEST(Exclusions, PatternPreprocessing) {
+  const struct {
+    const char* pattern;
+    const char* path;
+    bool folder;
+    bool matches;
+  } cases[] = {
+      // Trailing separators: folders only, any number and either kind.
+      {"a/", "a", true, true},
+      {"a/", "a", false, false},
+      {"a//\\", "a", true, true},
+      {"a\\/", "a", false, false},
+      // Only trailing separators: the rest has none, so it is a name at any depth.
+      {"a/", "x/y/a", true, true},
+      {"a/", "x/a/y", true, false},
+      // A separator elsewhere anchors, and leading ones change nothing.
+      {"x/a", "x/a", false, true},
+      {"x/a", "y/x/a", false, false},
+      {"/a", "a", false, true},
+      {"//\\a", "a", false, true},
+      {"\\a", "x/a", false, false},
+      {"/x/a/", "x/a", true, true},
+      {"/x/a/", "x/a", false, false},
+      // No separator: the last component only, never the folders above it.
+      {"a", "a/x", false, false},
+      {"a", "x\\a", false, true},
+      {"*", "x/y", false, true},
+      // Nothing left once the separators are gone.
+      {"/", "a", true, false},
+      {"//", "a", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(exclude_pattern_matches(c.pattern, c.path, c.folder), c.matches)
+        << c.pattern << " " << c.path << (c.folder ? " (folder)" : "");
+  }
+}
+
 }  // namespace
