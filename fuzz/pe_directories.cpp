@@ -45,7 +45,7 @@ void check_as_main_program(const std::string& path) {
     read_export_forwarders(image).or_else(damaged);
   });
   if (kind == MainProgramKind::executable && !is_console_executable(path) &&
-      identify_image_file(path).subsystem != kImageSubsystemWindowsGui) {
+      read_main_program(path).image.identity.subsystem != kImageSubsystemWindowsGui) {
     fault("a main program that is neither a console nor a GUI program");
   }
 }

@@ -45,11 +45,3 @@ std::string image_problem(const ImageIdentity& identity) {
                                  identity.is_dll);
   return "";
 }
-
-ImageIdentity identify_image_file(const std::string& path) {
-  HostFile file;
-  uint64_t size = 0;
-  int error = 0;
-  std::vector<unsigned char> head;
-  return read_head(path, file, &size, &head, &error) ? identify_image(head) : ImageIdentity{};
-}

@@ -107,8 +107,9 @@ PackedBlock open_packed_block(const std::string& path) {
   if (!block.file.read_at(last.PointerToRawData, page.data(), page.size(), &error)) {
     fail_packed_unreadable(path, error);
   }
-  std::string problem;
-  if (!decode_header_page(page.data(), &block.page, &problem)) fail_not_packed(path, problem);
+  block.page = decode_header_page(page.data()).or_else([&](const std::string& problem) {
+    fail_not_packed(path, problem);
+  });
 
   const uint64_t length = block.page.block_length;
   const uint64_t room = std::min<uint64_t>(last.VirtualSize, last.SizeOfRawData) - kHeaderPageSize;

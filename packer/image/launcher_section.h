@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "contract/section_layout.h"
 #include "dependencies/main_program.h"
 #include "payload/block_writer.h"
@@ -62,6 +63,6 @@ struct HeaderPage {
   MainProgramKind main_kind = MainProgramKind::library;
 };
 
-// Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two is such a failure.
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);
+// Decodes a header page of kHeaderPageSize bytes; the problem says what is wrong with it. A main
+// program kind other than the two is such a problem.
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page);

@@ -107,10 +107,8 @@ ReadResult<LauncherTemplate> check_launcher_template(std::string path, std::vect
     return ReadProblem{std::string("the ") + kLauncherSectionName + " section has VirtualSize " +
                        hex(launcher.VirtualSize) + " and SizeOfRawData " + hex(launcher.SizeOfRawData) +
                        ", expected a header page and a block"};
-  HeaderPage page;
-  std::string problem;
-  if (!decode_header_page(image.bytes.data() + launcher.PointerToRawData, &page, &problem))
-    return ReadProblem{problem};
+  const ReadResult<HeaderPage> page = decode_header_page(image.bytes.data() + launcher.PointerToRawData);
+  if (!page.ok()) return page.as_problem();
 
   const ImageDataDirectory* directories = optional.DataDirectory;
   const SectionHeader& resources = image.resources();

@@ -6,19 +6,22 @@
 ReadResult<ResourceFacts> read_resource_facts(const std::vector<unsigned char>& directory,
                                               uint32_t directory_rva) {
   ResourceFacts facts;
-  std::string problem;
-  std::optional<std::vector<unsigned char>> manifest, version, group;
-  if (!find_first_resource(directory, directory_rva, kRtManifest, &manifest, &problem) ||
-      !find_first_resource(directory, directory_rva, kRtVersion, &version, &problem)) {
-    return ReadProblem{problem};
+  const auto manifest = find_first_resource(directory, directory_rva, kRtManifest);
+  if (!manifest.ok()) return manifest.as_problem();
+  if (manifest.value()) facts.manifest.emplace(manifest.value()->begin(), manifest.value()->end());
+  const auto version = find_first_resource(directory, directory_rva, kRtVersion);
+  if (!version.ok()) return version.as_problem();
+  if (version.value()) {
+    ReadResult<ReadVersionInfo> read = read_version_resource(*version.value());
+    if (!read.ok()) return read.as_problem();
+    facts.version = std::move(read).value();
   }
-  if (manifest) facts.manifest.emplace(manifest->begin(), manifest->end());
-  if (version) {
-    facts.version.emplace();
-    if (!read_version_resource(*version, &*facts.version, &problem)) return ReadProblem{problem};
+  const auto group = find_first_resource(directory, directory_rva, kRtGroupIcon);
+  if (!group.ok()) return group.as_problem();
+  if (group.value()) {
+    ReadResult<std::vector<IconSize>> sizes = read_group_icon(*group.value());
+    if (!sizes.ok()) return sizes.as_problem();
+    facts.icon_sizes = std::move(sizes).value();
   }
-  if (!find_first_resource(directory, directory_rva, kRtGroupIcon, &group, &problem))
-    return ReadProblem{problem};
-  if (group && !read_group_icon(*group, &facts.icon_sizes, &problem)) return ReadProblem{problem};
   return facts;
 }
