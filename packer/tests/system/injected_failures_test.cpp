@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "system/host_calls.h"
+#include "replaced_host_calls.h"
 #include "system/host_system.h"
 #include "test_dlls.h"
 #include "test_folder.h"
@@ -18,18 +18,6 @@
 #include "tool/pack.h"
 
 namespace {
-
-// The real table comes back when the case ends, whatever the pack did.
-class InjectedFailure {
- public:
-  explicit InjectedFailure(void (*inject)(HostCalls&)) : saved_(g_host_calls) { inject(g_host_calls); }
-  ~InjectedFailure() { g_host_calls = saved_; }
-  InjectedFailure(const InjectedFailure&) = delete;
-  InjectedFailure& operator=(const InjectedFailure&) = delete;
-
- private:
-  HostCalls saved_;
-};
 
 bool ends_with(const char* text, const char* end) {
   const size_t length = std::strlen(text), end_length = std::strlen(end);
@@ -117,7 +105,7 @@ TEST(InjectedFailures, EachEndsThePackWithItsLineAndLeavesNothing) {
     const PackOptions options = options_for(c.arguments);
     PackFailure failure{0, ""};
     {
-      const InjectedFailure injected(c.inject);
+      const ReplacedHostCalls injected(c.inject);
       failure = pack_failure(options);
     }
     EXPECT_EQ(failure.exit_code, kExitBadInput) << c.what;
@@ -138,7 +126,7 @@ TEST(InjectedFailures, ExtractFolderThatCannotBeMadeIsNamed) {
   const std::string folder = work.path("out");
   PackFailure failure{0, ""};
   {
-    const InjectedFailure injected([](HostCalls& calls) { calls.mkdir = mkdir_denied; });
+    const ReplacedHostCalls injected([](HostCalls& calls) { calls.mkdir = mkdir_denied; });
     try {
       extract_packed_executable(executable, folder);
       ADD_FAILURE() << "extracted";

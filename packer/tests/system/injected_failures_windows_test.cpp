@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "system/host_calls.h"
+#include "replaced_host_calls.h"
 #include "system/host_system.h"
 #include "tool/command_line.h"
 #include "tool/pack.h"
@@ -18,18 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The real table comes back when the case ends, whatever the pack did.
-class InjectedFailure {
- public:
-  explicit InjectedFailure(void (*inject)(HostCalls&)) : saved_(g_host_calls) { inject(g_host_calls); }
-  ~InjectedFailure() { g_host_calls = saved_; }
-  InjectedFailure(const InjectedFailure&) = delete;
-  InjectedFailure& operator=(const InjectedFailure&) = delete;
-
- private:
-  HostCalls saved_;
-};
 
 BOOL WINAPI write_disk_full(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
   SetLastError(ERROR_DISK_FULL);
@@ -92,7 +80,7 @@ TEST(InjectedFailures, WindowsCallsEndThePackWithTheirLine) {
     const PackOptions options = parse_command_line(arguments);
     PackFailure failure{0, ""};
     {
-      const InjectedFailure injected(c.inject);
+      const ReplacedHostCalls injected(c.inject);
       try {
         pack(options);
         ADD_FAILURE() << c.what << ": packed";
