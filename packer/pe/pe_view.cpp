@@ -29,6 +29,7 @@ ReadResult<PeView> PeView::read(const std::vector<unsigned char>& bytes) {
 }
 
 ReadResult<const unsigned char*> PeView::at(uint64_t rva, uint64_t count, const std::string& what) const {
+  if (count == 0) return bytes_->data();  // nothing is read there, so any RVA will do
   const std::optional<FileStretch> stretch = stretch_at(headers_, rva);
   if (!stretch || stretch->available < count) {
     return ReadProblem{what + " at RVA " + hex(rva) + " (" + std::to_string(count) +

@@ -31,7 +31,8 @@ class PeView {
   const PeHeaders& headers() const { return headers_; }
   const std::vector<unsigned char>& bytes() const { return *bytes_; }
 
-  // The `count` bytes at `rva`, which lie within one stretch; the problem names them `what`.
+  // The `count` bytes at `rva`, which lie within one stretch; the problem names them `what`. No
+  // bytes lie anywhere (an empty table's RVA is not looked at).
   ReadResult<const unsigned char*> at(uint64_t rva, uint64_t count, const std::string& what) const;
   ReadResult<uint32_t> u32_at(uint64_t rva, const std::string& what) const;
   ReadResult<uint64_t> u64_at(uint64_t rva, const std::string& what) const;

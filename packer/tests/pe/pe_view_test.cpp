@@ -7,6 +7,7 @@
 
 #include "pe/pe_directories.h"
 #include "pe/pe_view.h"
+#include "test_dlls.h"
 #include "test_folder.h"
 #include "test_images.h"
 
@@ -82,6 +83,25 @@ TEST(ExportForwarders, AgreeWithObjdumpOnARealDll) {
   const ExportForwarder* by_name = read.value().find(ImportedFunction{"AcquireSRWLockExclusive", 0});
   ASSERT_NE(by_name, nullptr);
   EXPECT_EQ(by_name->dll + "." + by_name->function.name, "NTDLL.RtlAcquireSRWLockExclusive");
+}
+
+// A table of no entries is not looked at, wherever its RVA points, as the loader does not look.
+TEST(ExportForwarders, EmptyTablesAnywhereAreNotRead) {
+  const std::string content = windows_image(TestImage{});
+  std::vector<unsigned char> bytes(content.begin(), content.end());
+  const uint32_t directory =
+      load_u32(bytes.data() + 0x44 + kCoffFileHeaderSize + 112 + 8 * kImageDirectoryEntryExport);
+  unsigned char* exports = bytes.data() + 0x200 + (directory - 0x1000);
+  store_u32(exports + 20, 0);  // NumberOfFunctions
+  store_u32(exports + 24, 0);  // NumberOfNames
+  for (const size_t table : {28, 32, 36}) store_u32(exports + table, 0x7FFF0000);
+  const PeView image = PeView::read(bytes).value();
+  const ReadResult<ExportForwarders> forwarders = read_export_forwarders(image);
+  ASSERT_TRUE(forwarders.ok()) << forwarders.problem();
+  EXPECT_TRUE(forwarders.value().by_ordinal.empty());
+  const ReadResult<bool> exported = exports_function(image, "run_code");
+  ASSERT_TRUE(exported.ok()) << exported.problem();
+  EXPECT_FALSE(exported.value());
 }
 
 }  // namespace
