@@ -14,7 +14,10 @@
                      0 a library that exports run_code, hosted by the launcher's own child;
                      1 an executable, started itself as the child. Zero in a section
                      written before the field existed, so such a section reads as 0.
-     0x0E14  460     zero
+     0x0E14  4       korvel_failure_exit_code: u32 LE, the exit code of the launcher's own
+                     failures, 1 to 255; 0 (a section written before the field existed)
+                     stands for 2.
+     0x0E18  456     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
@@ -38,6 +41,9 @@
 #define KORVEL_MAIN_KIND_OFFSET 0x0E10
 #define KORVEL_MAIN_KIND_RUN_CODE 0
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
+#define KORVEL_FAILURE_EXIT_CODE_OFFSET 0x0E14
+#define KORVEL_FAILURE_EXIT_CODE_UNSET 0
+#define KORVEL_FAILURE_EXIT_CODE_DEFAULT 2
 #define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
 #define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
 #define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */

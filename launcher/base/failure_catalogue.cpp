@@ -1,5 +1,5 @@
-// Every failure message, its channel and its exit code. Above the removal of the target
-// directory, which a failure after its creation runs before the exit.
+// Every failure message, its channel and its exit code (the one packed into the header page).
+// Above the removal of the target directory, which a failure after its creation runs before the exit.
 #include "base/failure_catalogue.h"
 
 #include <windows.h>
@@ -9,11 +9,11 @@
 #include <string>
 
 #include "base/abnormal_termination.h"
+#include "base/build_settings.h"
 #include "base/target_removal.h"
 
 namespace {
 
-constexpr int kFailureExitCode = 2;
 constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 
 constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
@@ -52,7 +52,7 @@ std::string printable_path(const wchar_t* text) {
     fflush(stderr);
     discard_target_directory();
   }
-  exit(kFailureExitCode);
+  exit(failure_exit_code());
 }
 
 // The system's text for the code in US English without its trailing line breaks, or null when

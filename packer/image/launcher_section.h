@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "contract/section_layout.h"
 #include "dependencies/main_program.h"
 #include "payload/block_writer.h"
@@ -31,6 +32,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
+    {"korvel_failure_exit_code", KORVEL_FAILURE_EXIT_CODE_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
@@ -48,6 +50,7 @@ struct SectionTexts {
 struct HeaderSettings {
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_UNSET;
 };
 
 // The header page for `texts`, `settings` and `block`. The texts must fit.
@@ -60,8 +63,9 @@ struct HeaderPage {
   uint32_t cache_flags = 0;
   PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_DEFAULT;  // an unset field reads as its default
 };
 
-// Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two is such a failure.
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);
+// Decodes a header page of kHeaderPageSize bytes; the problem says what is wrong with it. A main
+// program kind other than the two, or a failure exit code above 255, is such a problem.
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page);

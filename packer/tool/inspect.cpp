@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "contract/entry_name_rules.h"
@@ -110,6 +110,7 @@ void list_packed_executable(const std::string& path, bool json) {
   summary.main_kind = block.page.main_kind;
   summary.payload_id = block.page.payload_id;
   summary.cache_flags = block.page.cache_flags;
+  summary.failure_exit_code = block.page.failure_exit_code;
   summary.executable = read_executable_facts(block);
   summary.imports = imports.images();
   print_listing_start(json);

@@ -19,6 +19,7 @@ struct ListingSummary {
   SectionTexts texts;
   PayloadId payload_id{};
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
+  uint32_t failure_exit_code = 0;
   ExecutableFacts executable;
   std::vector<ListedImage> imports;
 };

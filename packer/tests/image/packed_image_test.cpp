@@ -6,6 +6,7 @@
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "resources/manifest_text.h"
+#include "case_name.h"
 #include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
@@ -37,6 +38,7 @@ struct OracleCase {
   std::string file_version, product_version;
   std::vector<std::pair<std::string, std::string>> strings;
   std::u16string directory_spec, version, file_version_text, product_version_text;
+  uint32_t failure_exit_code;  // in the header page; 0 when not given
 };
 
 void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.title; }
@@ -73,6 +75,7 @@ TEST_P(SameAsLinker, ByteForByte) {
   oracle.version = c.version;
   oracle.file_version = c.file_version_text;
   oracle.product_version = c.product_version_text;
+  oracle.failure_exit_code = c.failure_exit_code;
   oracle.rc_text = "#pragma code_page(65001)\n1 24 \"manifest.xml\"\n" + c.icon +
                    version_rc(c.file_version, c.product_version, c.strings);
   const std::string linked = link_oracle(oracle, work);
@@ -102,12 +105,13 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}",
      u"1.0.0",
      u"1.0.0",
-     u"1.0.0"},
+     u"1.0.0",
+     0},
     {"console with every text",
      {"--console", "--directory-spec", "{TEMP}\\k\xC3\xB6rvel_{RANDOM}", "--version", "3.1", "--file-version",
       "3.1.4.15-rc1", "--product-version", "v2 \"Snow\"", "--company", "K\xC3\xB6rvel & Co \"Ltd\"",
       "--description", "Back\\slash \xE6\x97\xA5\xE6\x9C\xAC", "--product-name", "Korvel", "--copyright",
-      "\xC2\xA9 2026"},
+      "\xC2\xA9 2026", "--failure-exit-code", "77"},
      true,
      {},
      "",
@@ -124,7 +128,8 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\k\u00F6rvel_{RANDOM}",
      u"3.1",
      u"3.1.4.15-rc1",
-     u"v2 \"Snow\""},
+     u"v2 \"Snow\"",
+     77},
     {"icon and manifest options",
      {"--icon", "{icon}", "--utf8", "--dpi-aware", "--require-admin", "--version", "7.2"},
      false,
@@ -139,17 +144,11 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}",
      u"7.2",
      u"7.2",
-     u"7.2"},
+     u"7.2",
+     0},
 };
 
-std::string case_name(const testing::TestParamInfo<OracleCase>& info) {
-  std::string name;
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name<OracleCase>);
 
 class PackedExecutable : public testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include "image/launcher_template.h"
 #include "pe/pe_format.h"
+#include "case_name.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -136,14 +137,8 @@ TEST_P(TemplateReader, NamesTheBrokenField) {
   EXPECT_EQ(output.list(), std::vector<std::string>{});
 }
 
-std::string case_name(const testing::TestParamInfo<BrokenTemplate>& info) {
-  std::string name;
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Broken, TemplateReader, testing::ValuesIn(kBrokenTemplates), case_name);
+INSTANTIATE_TEST_SUITE_P(Broken, TemplateReader, testing::ValuesIn(kBrokenTemplates),
+                         case_name<BrokenTemplate>);
 
 TEST(TemplateReader, MissingTemplateSaysWhereItLooked) {
   TestFolder empty, input;
@@ -160,8 +155,8 @@ TEST(TemplateReader, FindsEveryPointerIntoTheLauncherSection) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   for (const char* name : {kGuiTemplateName, kConsoleTemplateName}) {
     const LauncherTemplate image = read_launcher_template(template_folder() + "/" + name);
-    // One pointer per symbol: the code reaches each of the nine through its own .refptr slot.
-    EXPECT_EQ(image.launcher_pointer_slots.size(), 9u) << name;
+    // One pointer per symbol: the code reaches each of the ten through its own .refptr slot.
+    EXPECT_EQ(image.launcher_pointer_slots.size(), 10u) << name;
     EXPECT_EQ(section_name(image.launcher()), ".korvel");
   }
 }
