@@ -71,39 +71,38 @@ uint64_t launcher_section_size(uint64_t block_length, uint64_t record_size) {
   return align_up(main_record_offset(block_length) + record_size, kLauncherSectionAlignment);
 }
 
-bool decode_main_record(const unsigned char* record, uint64_t size, HeaderPage* page, std::string* problem) {
+ReadResult<MainCommand> decode_main_record(const unsigned char* record, uint64_t size,
+                                           const HeaderPage& page) {
   MainCommand command;
   uint64_t at = 0;
-  const uint64_t count = uint64_t{page->argument_count} + page->variable_count;
+  const uint64_t count = uint64_t{page.argument_count} + page.variable_count;
   for (uint64_t i = 0; i < count; ++i) {
     std::u16string text;
     for (;; at += 2) {
       if (at + 2 > size) {
-        *problem = "its main command's record ends inside text " + std::to_string(i + 1) + " of " +
-                   std::to_string(count);
-        return false;
+        return ReadProblem{"its main command's record ends inside text " + std::to_string(i + 1) + " of " +
+                           std::to_string(count)};
       }
       const char16_t unit = load_u16(record + at);
       if (unit == 0) break;
       text += unit;
     }
     at += 2;
-    (i < page->argument_count ? command.arguments : command.variables).push_back(std::move(text));
+    (i < page.argument_count ? command.arguments : command.variables).push_back(std::move(text));
   }
   if (at != size) {
-    *problem = "its main command's record holds " + std::to_string(size - at) + " bytes after its " +
-               std::to_string(count) + " texts";
-    return false;
+    return ReadProblem{"its main command's record holds " + std::to_string(size - at) + " bytes after its " +
+                       std::to_string(count) + " texts"};
   }
-  page->main_command = std::move(command);
-  return true;
+  return command;
 }
 
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem) {
-  if (std::memcmp(page + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker) != 0) {
-    *problem = "its " + std::string(kLauncherSectionName) + " section does not start with the layout marker";
-    return false;
-  }
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page) {
+  if (std::memcmp(page + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker) != 0)
+    return ReadProblem{"its " + std::string(kLauncherSectionName) +
+                       " section does not start with the layout marker"};
+  HeaderPage header;
+  HeaderPage* decoded = &header;
   decoded->block_length = load_u64(page + KORVEL_LENGTH_OFFSET);
   decoded->cache_flags = load_u32(page + KORVEL_CACHE_FLAGS_OFFSET);
   std::memcpy(decoded->payload_id.data(), page + KORVEL_PAYLOAD_ID_OFFSET, kPayloadIdSize);
@@ -121,24 +120,19 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
        &decoded->texts.product_version},
   };
   for (const auto& field : texts) {
-    if (!get_text(page, field.offset, field.capacity, field.text)) {
-      *problem = std::string("its ") + field.name + " text has no terminator";
-      return false;
-    }
+    if (!get_text(page, field.offset, field.capacity, field.text))
+      return ReadProblem{std::string("its ") + field.name + " text has no terminator"};
   }
   const uint32_t kind = load_u32(page + KORVEL_MAIN_KIND_OFFSET);
   if (kind != KORVEL_MAIN_KIND_RUN_CODE && kind != KORVEL_MAIN_KIND_EXECUTABLE) {
-    *problem = "its main program kind is " + std::to_string(kind) + ", neither " +
-               std::to_string(KORVEL_MAIN_KIND_RUN_CODE) + " (a library) nor " +
-               std::to_string(KORVEL_MAIN_KIND_EXECUTABLE) + " (an executable)";
-    return false;
+    return ReadProblem{"its main program kind is " + std::to_string(kind) + ", neither " +
+                       std::to_string(KORVEL_MAIN_KIND_RUN_CODE) + " (a library) nor " +
+                       std::to_string(KORVEL_MAIN_KIND_EXECUTABLE) + " (an executable)"};
   }
   decoded->main_kind = static_cast<MainProgramKind>(kind);
   const uint32_t exit_code = load_u32(page + KORVEL_FAILURE_EXIT_CODE_OFFSET);
-  if (exit_code > 255) {
-    *problem = "its failure exit code is " + std::to_string(exit_code) + ", above 255";
-    return false;
-  }
+  if (exit_code > 255)
+    return ReadProblem{"its failure exit code is " + std::to_string(exit_code) + ", above 255"};
   decoded->failure_exit_code =
       exit_code == KORVEL_FAILURE_EXIT_CODE_UNSET ? KORVEL_FAILURE_EXIT_CODE_DEFAULT : exit_code;
   const unsigned char* fields = page + KORVEL_MAIN_COMMAND_OFFSET;
@@ -149,11 +143,11 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
   const bool no_record = decoded->record_offset == 0 && decoded->record_size == 0;
   if (no_record != (decoded->argument_count == 0 && decoded->variable_count == 0) ||
       (!no_record && decoded->record_offset != main_record_offset(decoded->block_length))) {
-    *problem = "its main command's fields (" + std::to_string(decoded->argument_count) + " arguments, " +
-               std::to_string(decoded->variable_count) + " variables, a record of " +
-               std::to_string(decoded->record_size) + " bytes at " + std::to_string(decoded->record_offset) +
-               ") do not describe a record right behind the block";
-    return false;
+    return ReadProblem{"its main command's fields (" + std::to_string(decoded->argument_count) +
+                       " arguments, " + std::to_string(decoded->variable_count) + " variables, a record of " +
+                       std::to_string(decoded->record_size) + " bytes at " +
+                       std::to_string(decoded->record_offset) +
+                       ") do not describe a record right behind the block"};
   }
-  return true;
+  return header;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "contract/section_layout.h"
 #include "dependencies/main_program.h"
 #include "payload/block_writer.h"
@@ -92,10 +93,10 @@ struct HeaderPage {
   MainCommand main_command;
 };
 
-// Decodes the main command's record of `size` bytes into page->main_command, which must hold
-// exactly the page's counts of texts; on failure says what is wrong in *problem.
-bool decode_main_record(const unsigned char* record, uint64_t size, HeaderPage* page, std::string* problem);
+// Decodes the main command's record of `size` bytes: exactly `page`'s counts of texts.
+ReadResult<MainCommand> decode_main_record(const unsigned char* record, uint64_t size,
+                                           const HeaderPage& page);
 
-// Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two, or a failure exit code above 255, is such a failure.
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);
+// Decodes a header page of kHeaderPageSize bytes; the problem says what is wrong with it. A main
+// program kind other than the two, or a failure exit code above 255, is such a problem.
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_checksum.h"
 
 namespace {
@@ -45,10 +45,9 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
                    const MainCommand& command, OutputFile& output) {
   std::vector<unsigned char> head(image.headers.optional.SizeOfHeaders);
   output.read_at(0, head.data(), head.size());
-  const PeHeaders written =
-      read_pe_headers(output.path(), head, layout.file_size, [](std::string_view, std::string_view detail) {
-        broken_invariant("fails its own header check: " + std::string(detail));
-      });
+  const PeHeaders written = read_pe_headers(head, layout.file_size).or_else([](const std::string& detail) {
+    broken_invariant("fails its own header check: " + detail);
+  });
   const OptionalHeader64& optional = written.optional;
   const SectionHeader& last = written.sections.back();
   if (written.sections.size() != image.headers.sections.size() ||
@@ -79,10 +78,9 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
   }
   std::vector<unsigned char> page(kHeaderPageSize);
   output.read_at(last.PointerToRawData, page.data(), page.size());
-  HeaderPage written_page;
-  std::string problem;
-  if (!decode_header_page(page.data(), &written_page, &problem))
+  const HeaderPage written_page = decode_header_page(page.data()).or_else([](const std::string& problem) {
     broken_invariant("has a header page where " + problem);
+  });
   if (written_page.block_length != block_length)
     broken_invariant("holds a block length that is not the block's");
   // The record, read back as --list reads it: right behind the block, inside the section.
@@ -91,11 +89,11 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
     broken_invariant("has a main command's record that runs past its section");
   }
   output.read_at(uint64_t{last.PointerToRawData} + written_page.record_offset, record.data(), record.size());
-  if (!decode_main_record(record.data(), record.size(), &written_page, &problem) ||
-      !(written_page.main_command == command)) {
-    broken_invariant("holds a main command that is not the one asked for" +
-                     (problem.empty() ? std::string() : ": " + problem));
-  }
+  const MainCommand written_command =
+      decode_main_record(record.data(), record.size(), written_page).or_else([](const std::string& problem) {
+        broken_invariant("holds a main command's record where " + problem);
+      });
+  if (!(written_command == command)) broken_invariant("holds a main command that is not the one asked for");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Checking --main-argument and --environment.
 #include "tool/main_command.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "contract/section_layout.h"
 #include "payload/entry_names.h"
