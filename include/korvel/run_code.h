@@ -13,6 +13,8 @@
 #error "a Korvel onefile launcher is a 64-bit (x86-64) program and loads 64-bit main libraries only"
 #endif
 
+#include <windows.h> /* korvel_close_splash() */
+
 /* Exported under the plain name "run_code", which the launcher looks up. On x86-64 there is one
  * calling convention; __cdecl is named so that a 32-bit-minded compiler option cannot change it. */
 #define KORVEL_RUN_CODE_EXPORT __declspec(dllexport)
@@ -21,6 +23,21 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Closes the splash image of an executable packed with one (korvel-pack --splash), for an
+ * application that wants it gone before it shows a window of its own, which would close it as
+ * well. The launcher names an event in KORVEL_ONEFILE_SPLASH while the splash shows; this sets
+ * it. Does nothing without a splash, and may be called any number of times. An executable main
+ * program can do the same itself: open the event named there with EVENT_MODIFY_STATE and set it. */
+static __inline void korvel_close_splash(void) {
+  wchar_t name[128];
+  const DWORD length = GetEnvironmentVariableW(L"KORVEL_ONEFILE_SPLASH", name, 128);
+  if (length == 0 || length >= 128) return;
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
+  if (event == NULL) return;
+  SetEvent(event);
+  CloseHandle(event);
+}
 
 /* Runs the application. The launcher has unpacked every file of the application into a fresh
  * folder of this run, loaded this library from there and calls run_code once, on its main

@@ -1,5 +1,5 @@
 // Every failure message, its channel and its exit code. Above the removal of the target
-// directory, which a failure after its creation runs before the exit.
+// directory, which a failure after its creation runs before the exit, and the failure dialog.
 #include "base/failure.h"
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/abnormal_termination.h"
+#include "base/error_dialog.h"
 #include "base/target_removal.h"
 
 namespace {
@@ -30,9 +31,12 @@ constexpr char kTargetDirectoryInUse[] = "Error, target directory is in use by a
 constexpr char kCachePathLink[] = "Error, cache directory path runs through a junction or symbolic link.";
 constexpr char kCacheNotOwned[] = "Error, cache directory is not owned by the user.";
 constexpr char kPublishCache[] = "Error, couldn't publish cache directory.";
-constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
-constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
-constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
+// The lines without their line break, which the writing adds; a dialog shows them without it.
+constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.";
+constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.";
+constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)";
+// A failure's line: a message and at most a path (4096 units) or a system text.
+constexpr size_t kLineCapacity = 16384;
 constexpr char kNoSystemText[] = "no system text for this code";
 
 // Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
@@ -43,26 +47,8 @@ std::string printable_path(const wchar_t* text) {
   return out;
 }
 
-// A parent that fails after it created the target directory removes what it created before
-// it ends: otherwise every failed run would leave up to the whole payload behind, and one that
-// failed on a full disk would leave the disk full for every later run.
-[[noreturn]] void exit_after_failure() {
-  if (run_created_folders()) {
-    fflush(stdout);  // the line is out before the deletion retries can take their time
-    fflush(stderr);
-    discard_target_directory();
-  }
-  exit(kFailureExitCode);
-}
-
-}  // namespace
-
-void fail_with_message(const char* message) {
-  puts(message);
-  exit_after_failure();
-}
-
-void report_system_error(const char* message, uint32_t code) {
+// The line of a failure that carries a system error code, without its line break.
+std::string system_error_line(const char* message, uint32_t code) {
   char* text = nullptr;
   DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
@@ -73,21 +59,55 @@ void report_system_error(const char* message, uint32_t code) {
   } else {
     for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
   }
-  fprintf(stderr, kSystemErrorFormat, message, static_cast<long>(static_cast<int32_t>(code)), text);
+  char line[kLineCapacity];
+  snprintf(line, sizeof line, kSystemErrorFormat, message, static_cast<long>(static_cast<int32_t>(code)),
+           text);
+  return line;
+}
+
+// A parent that fails after it created the target directory removes what it created before
+// it ends: otherwise every failed run would leave up to the whole payload behind, and one that
+// failed on a full disk would leave the disk full for every later run. `line` is the failure's
+// line as written, without its line break, for the failure dialog.
+[[noreturn]] void exit_after_failure(const std::string& line) {
+  fflush(stdout);  // the line is out before a dialog waits or the deletion retries take their time
+  fflush(stderr);
+  show_error_dialog(line.c_str());
+  if (run_created_folders()) discard_target_directory();
+  exit(kFailureExitCode);
+}
+
+std::string line_of(const char* format, const wchar_t* path) {
+  char line[kLineCapacity];
+  snprintf(line, sizeof line, format, printable_path(path).c_str());
+  return line;
+}
+
+}  // namespace
+
+void fail_with_message(const char* message) {
+  puts(message);
+  exit_after_failure(message);
+}
+
+void report_system_error(const char* message, uint32_t code) {
+  fprintf(stderr, "%s\n", system_error_line(message, code).c_str());
 }
 
 void fail_with_system_error(const char* message, uint32_t code) {
-  report_system_error(message, code);
-  exit_after_failure();
+  const std::string line = system_error_line(message, code);
+  fprintf(stderr, "%s\n", line.c_str());
+  exit_after_failure(line);
 }
 
 void fail_open_for_writing(const wchar_t* entry_path) {
-  fprintf(stderr, kOpenForWritingFormat, printable_path(entry_path).c_str());
-  exit_after_failure();
+  const std::string line = line_of(kOpenForWritingFormat, entry_path);
+  fprintf(stderr, "%s\n", line.c_str());
+  exit_after_failure(line);
 }
 
 void fail_spec_expansion(const wchar_t* spec) {
-  fprintf(stderr, kSpecExpansionFormat, printable_path(spec).c_str());
+  fprintf(stderr, "%s\n", line_of(kSpecExpansionFormat, spec).c_str());
   terminate_abnormally();
 }
 

@@ -59,5 +59,11 @@ ExecutableFacts read_executable_facts(PackedBlock& block) {
   if (const auto group = find(kRtGroupIcon)) {
     if (!read_group_icon(*group, &facts.icon_sizes, &problem)) fail_damaged_resources(block.path, problem);
   }
+  if (const auto splash = find(kRtRcdata)) {
+    facts.splash.emplace();
+    facts.splash_bytes = splash->size();
+    if (!read_splash_facts(*splash, &*facts.splash, &problem))
+      fail_damaged_resources(block.path, "its splash image is refused: " + problem);
+  }
   return facts;
 }

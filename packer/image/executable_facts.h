@@ -8,6 +8,7 @@
 
 #include "image/block_reader.h"
 #include "resources/icon_file.h"
+#include "resources/splash_image.h"
 #include "resources/version_resource.h"
 
 struct ExecutableFacts {
@@ -15,6 +16,8 @@ struct ExecutableFacts {
   std::optional<std::string> manifest;     // RT_MANIFEST's text
   std::optional<ReadVersionInfo> version;  // RT_VERSION's
   std::vector<IconSize> icon_sizes;        // RT_GROUP_ICON's; none without an icon
+  std::optional<SplashFacts> splash;       // the splash resource's image
+  uint64_t splash_bytes = 0;               // and its file's size
 };
 
 // Fails with fail_damaged_resources when the resource section does not hold together.

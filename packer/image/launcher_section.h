@@ -31,6 +31,8 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
+    {"korvel_window_flags", KORVEL_WINDOW_FLAGS_OFFSET},
+    {"korvel_splash_timeout", KORVEL_SPLASH_TIMEOUT_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
     {"korvel_attached_data", KORVEL_BLOCK_OFFSET},
@@ -48,6 +50,8 @@ struct SectionTexts {
 struct HeaderSettings {
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
+  uint32_t splash_timeout = 0;  // seconds
 };
 
 // The header page for `texts`, `settings` and `block`. The texts must fit.
@@ -60,6 +64,8 @@ struct HeaderPage {
   uint32_t cache_flags = 0;
   PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t window_flags = 0;
+  uint32_t splash_timeout = 0;
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.

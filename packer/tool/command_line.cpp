@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
+#include "resources/splash_image.h"
 
 // clang-format off
 const char kUsageText[] =
@@ -76,6 +77,14 @@ const char kUsageText[] =
     "  --product-name TEXT      ProductName\n"
     "  --copyright TEXT         LegalCopyright\n"
     "  --icon FILE.ico          the executable's icon\n"
+    "  --splash IMAGE           a PNG or BMP of at most 2048x2048 pixels, shown from\n"
+    "                           when a start unpacks until the application shows a\n"
+    "                           window, calls korvel_close_splash() or ends\n"
+    "  --splash-timeout SECONDS with --splash: close it this long after the\n"
+    "                           application started at the latest (default 10; 0: no\n"
+    "                           limit)\n"
+    "  --error-dialog           a GUI executable also shows the launcher's failure\n"
+    "                           messages in a message box\n"
     "  --utf8                   UTF-8 as the process code page (activeCodePage)\n"
     "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
     "  --require-admin          ask for elevation (requireAdministrator)\n"
@@ -107,25 +116,51 @@ const char kUsageText[] =
 namespace {
 
 const std::vector<std::string> kValueOptions = {
-    "--input",          "--main",    "--output",       "--block-output",
-    "--level",          "--threads", "--window-log",   "--templates",
-    "--directory-spec", "--version", "--file-version", "--product-version",
-    "--icon",           "--company", "--description",  "--product-name",
-    "--copyright",      "--list",    "--extract",      "--cache-name"};
-const std::vector<std::string> kFlagOptions = {
-    "--console", "--gui",   "--utf8",         "--dpi-aware",         "--quiet", "--require-admin", "--help",
-    "--json",    "--cache", "--cache-verify", "--allow-missing-dlls"};
+    "--input",          "--main",          "--output",       "--block-output",
+    "--level",          "--threads",       "--window-log",   "--templates",
+    "--directory-spec", "--version",       "--file-version", "--product-version",
+    "--icon",           "--company",       "--description",  "--product-name",
+    "--copyright",      "--list",          "--extract",      "--cache-name",
+    "--splash",         "--splash-timeout"};
+const std::vector<std::string> kFlagOptions = {"--console",
+                                               "--gui",
+                                               "--utf8",
+                                               "--dpi-aware",
+                                               "--quiet",
+                                               "--require-admin",
+                                               "--help",
+                                               "--json",
+                                               "--cache",
+                                               "--cache-verify",
+                                               "--allow-missing-dlls",
+                                               "--error-dialog"};
 // Options that may be given more than once, each value kept.
 const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
 // Options that shape an executable, refused where no executable is written.
-const std::vector<std::string> kExecutableOptions = {
-    "--console",     "--gui",           "--directory-spec",
-    "--version",     "--file-version",  "--product-version",
-    "--templates",   "--icon",          "--company",
-    "--description", "--product-name",  "--copyright",
-    "--utf8",        "--dpi-aware",     "--require-admin",
-    "--cache",       "--cache-name",    "--cache-verify",
-    "--dll-search",  "--assume-system", "--allow-missing-dlls"};
+const std::vector<std::string> kExecutableOptions = {"--console",
+                                                     "--gui",
+                                                     "--directory-spec",
+                                                     "--version",
+                                                     "--file-version",
+                                                     "--product-version",
+                                                     "--templates",
+                                                     "--icon",
+                                                     "--company",
+                                                     "--description",
+                                                     "--product-name",
+                                                     "--copyright",
+                                                     "--utf8",
+                                                     "--dpi-aware",
+                                                     "--require-admin",
+                                                     "--cache",
+                                                     "--cache-name",
+                                                     "--cache-verify",
+                                                     "--dll-search",
+                                                     "--assume-system",
+                                                     "--allow-missing-dlls",
+                                                     "--splash",
+                                                     "--splash-timeout",
+                                                     "--error-dialog"};
 // Options of a pack, refused by --list and --extract.
 const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
                                                "--threads", "--window-log", "--exclude"};
@@ -199,7 +234,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
     return options;
   }
   for (const char* path_option : {"--output", "--block-output", "--templates", "--directory-spec", "--icon",
-                                  "--list", "--extract", "--input", "--main", "--cache-name"}) {
+                                  "--list", "--extract", "--input", "--main", "--cache-name", "--splash"}) {
     if (given.count(path_option) && given[path_option].empty()) fail_empty_value(path_option);
   }
 
@@ -266,6 +301,14 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.product_version = value_or(given, "--product-version", options.version);
   options.templates_folder = value_or(given, "--templates", "");
   options.icon_path = value_or(given, "--icon", "");
+  options.splash_path = value_or(given, "--splash", "");
+  if (given.count("--splash-timeout") && options.splash_path.empty())
+    fail_option_needs_splash("--splash-timeout");
+  options.splash_timeout =
+      given.count("--splash-timeout")
+          ? parse_number("--splash-timeout", given["--splash-timeout"], 0, kMaxSplashTimeout)
+          : kDefaultSplashTimeout;
+  options.error_dialog = given.count("--error-dialog") > 0;
   options.company = value_or(given, "--company", "");
   options.description = value_or(given, "--description", "");
   options.product_name = value_or(given, "--product-name", "");

@@ -147,6 +147,18 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.main_kind) +
       "\n"
+      "    .org start + KORVEL_WINDOW_FLAGS_OFFSET\n"
+      "    .globl korvel_window_flags\n"
+      "korvel_window_flags:\n"
+      "    .long " +
+      std::to_string(input.window_flags) +
+      "\n"
+      "    .org start + KORVEL_SPLASH_TIMEOUT_OFFSET\n"
+      "    .globl korvel_splash_timeout\n"
+      "korvel_splash_timeout:\n"
+      "    .long " +
+      std::to_string(input.splash_timeout) +
+      "\n"
       "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
       "    .globl korvel_cache_flags\n"
       "korvel_cache_flags:\n"
