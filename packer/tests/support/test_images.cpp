@@ -65,11 +65,11 @@ std::string payload_id_bytes(const std::string& block_path, const TestFolder& wo
   return list + "\n";
 }
 
+}  // namespace
+
 std::string png_chunk(const std::string& type, const std::string& data) {
   return u32_be(static_cast<uint32_t>(data.size())) + type + data + u32_be(crc32(type + data));
 }
-
-}  // namespace
 
 std::string template_folder() { return KORVEL_TEST_TEMPLATE_DIR; }
 

@@ -55,6 +55,8 @@ std::string rc_string(const std::string& text);
 // size x size pixels filled with one colour.
 std::string bitmap_icon_image(unsigned size, uint32_t argb);
 std::string png_icon_image(unsigned size, uint32_t argb);
+// One PNG chunk: length, type, data and CRC-32.
+std::string png_chunk(const std::string& type, const std::string& data);
 // A .ico file holding `images` (each a bitmap or PNG of the given size) in that order.
 struct IconImageSpec {
   unsigned size;
