@@ -46,6 +46,12 @@ output=$(configure "MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3" "$toolc
 for folder in "$work/project" "$work/project/vendor/bin"; do
   grep -qE -- "--dll-search=$folder( |$)" build/build.ninja || fail "no --dll-search=$folder in the pack command"
 done
+# The window options become korvel-pack's (the file is checked by the pack, not here).
+output=$(configure "MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_TIMEOUT 3 ERROR_DIALOG" "$toolchain") ||
+  fail "a call with the window options failed: $output"
+for option in "--splash=$work/project/app/data.txt" --splash-timeout=3 --error-dialog; do
+  grep -qE -- "$option( |$)" build/build.ninja || fail "no $option in the pack command"
+done
 
 cases=(
   "MAIN_LIBRARY main_dll LEVELS 3|unknown option 'LEVELS'"
@@ -60,6 +66,9 @@ cases=(
   "MAIN_LIBRARY main_dll DIRECTORY nowhere|DIRECTORY '$work/project/nowhere' is not a folder"
   "MAIN_LIBRARY main_dll FILES app/data.txt gone.txt|FILES names '$work/project/gone.txt', which does not exist"
   "MAIN_LIBRARY main_dll ICON gone.ico|ICON '$work/project/gone.ico' does not exist"
+  "MAIN_LIBRARY main_dll SPLASH gone.png|SPLASH '$work/project/gone.png' does not exist"
+  "MAIN_LIBRARY main_dll SPLASH_TIMEOUT 5|SPLASH_TIMEOUT needs SPLASH"
+  "MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_TIMEOUT 3601|SPLASH_TIMEOUT takes 0 to 3600, not 3601"
   "MAIN_LIBRARY main_dll MAIN_EXECUTABLE main_dll|give either MAIN_LIBRARY or MAIN_EXECUTABLE, not both"
   "MAIN_EXECUTABLE missing|MAIN_EXECUTABLE 'missing' is not a target"
   "MAIN_EXECUTABLE main_dll|MAIN_EXECUTABLE 'main_dll' is a SHARED_LIBRARY, not an executable"
