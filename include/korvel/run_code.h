@@ -1,4 +1,5 @@
-/* korvel/run_code.h: the entry point that a Korvel onefile executable calls in its main library.
+/* korvel/run_code.h: the entry point that a Korvel onefile executable calls in its main library,
+ * and korvel_close_splash() for an application packed with a splash image.
  * Include it in the main library's source and define run_code there; the declaration below gives
  * the definition its C name, its export and its calling convention, with mingw-w64 and MSVC,
  * from C and from C++. */

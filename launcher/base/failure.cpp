@@ -68,12 +68,13 @@ std::string system_error_line(const char* message, uint32_t code) {
 // A parent that fails after it created the target directory removes what it created before
 // it ends: otherwise every failed run would leave up to the whole payload behind, and one that
 // failed on a full disk would leave the disk full for every later run. `line` is the failure's
-// line as written, without its line break, for the failure dialog.
+// line as written, without its line break, for the failure dialog, which comes after the removal:
+// a dialog left open, or a process ended while it shows, leaves nothing behind.
 [[noreturn]] void exit_after_failure(const std::string& line) {
-  fflush(stdout);  // the line is out before a dialog waits or the deletion retries take their time
+  fflush(stdout);  // the line is out before the deletion retries or the dialog take their time
   fflush(stderr);
-  show_error_dialog(line.c_str());
   if (run_created_folders()) discard_target_directory();
+  show_error_dialog(line.c_str());
   exit(kFailureExitCode);
 }
 
