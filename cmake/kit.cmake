@@ -6,7 +6,8 @@
 #   share/korvel-onefile/mingw-w64-x86_64.cmake     a toolchain file for a cross build on Linux
 #   include/korvel/run_code.h                        the main library's entry point
 #   lib/cmake/KorvelOnefile/                         the CMake package with korvel_add_onefile
-#   share/doc/korvel-onefile/                        LICENSE and THIRD-PARTY-NOTICES
+#   share/doc/korvel-onefile/                        README.md, LICENSE and THIRD-PARTY-NOTICES
+#   share/man/man1/korvel-pack.1                     korvel-pack(1), made from its --help text
 # The layout is fixed (no GNUInstallDirs): korvel-pack finds its templates by it.
 include(CMakePackageConfigHelpers)
 set(KORVEL_INSTALL_BIN_DIR bin)
@@ -14,7 +15,10 @@ set(KORVEL_INSTALL_SHARE_DIR share/korvel-onefile)
 set(KORVEL_INSTALL_INCLUDE_DIR include)
 set(KORVEL_INSTALL_PACKAGE_DIR lib/cmake/KorvelOnefile)
 set(KORVEL_INSTALL_DOC_DIR share/doc/korvel-onefile)
+set(KORVEL_INSTALL_MAN_DIR share/man/man1)
 set(KORVEL_LICENSE_FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES)
+# The user documentation beside the licences.
+set(KORVEL_DOC_FILES ${CMAKE_SOURCE_DIR}/README.md ${KORVEL_LICENSE_FILES})
 set(KORVEL_KIT_PACKAGE_DIR ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_PACKAGE_DIR})
 
 configure_package_config_file(cmake/KorvelOnefileConfig.cmake.in ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake
@@ -23,14 +27,27 @@ configure_package_config_file(cmake/KorvelOnefileConfig.cmake.in ${KORVEL_KIT_PA
 # A 64-bit consumer only: the templates are x86-64 launchers.
 write_basic_package_version_file(${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-configure_file(cmake/KorvelOnefileFunctions.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileFunctions.cmake COPYONLY)
+foreach(file KorvelOnefileFunctions.cmake KorvelOnefileStrip.cmake)
+  configure_file(cmake/${file} ${KORVEL_KIT_PACKAGE_DIR}/${file} COPYONLY)
+endforeach()
 configure_file(include/korvel/run_code.h ${KORVEL_KIT_DIR}/include/korvel/run_code.h COPYONLY)
 set(KORVEL_TOOLCHAIN_FILE ${CMAKE_SOURCE_DIR}/cmake/toolchains/mingw-w64-x86_64.cmake)
 configure_file(${KORVEL_TOOLCHAIN_FILE} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_SHARE_DIR}/mingw-w64-x86_64.cmake COPYONLY)
-foreach(file IN LISTS KORVEL_LICENSE_FILES)
+foreach(file IN LISTS KORVEL_DOC_FILES)
   cmake_path(GET file FILENAME name)
   configure_file(${file} ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_DOC_DIR}/${name} COPYONLY)
 endforeach()
+# korvel-pack(1) from the Linux packer's --help, whenever the packer is built again.
+set(KORVEL_MAN_PAGE ${KORVEL_KIT_DIR}/${KORVEL_INSTALL_MAN_DIR}/korvel-pack.1)
+add_custom_command(
+  OUTPUT ${KORVEL_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DKORVEL_PACK=${KORVEL_PACK} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${KORVEL_MAN_PAGE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/korvel_pack_man_page.cmake
+  DEPENDS ${KORVEL_PACK} ${CMAKE_SOURCE_DIR}/cmake/korvel_pack_man_page.cmake
+  COMMENT "Writing korvel-pack(1)"
+  VERBATIM)
+add_custom_target(korvel_man_page ALL DEPENDS ${KORVEL_MAN_PAGE})
+add_dependencies(korvel_man_page korvel_host_tools)
 
 # THIRD-PARTY-NOTICES carries zstd's licence as the pinned source has it: a zstd whose
 # licence text differs stops the configure until the notices are brought up to date.
@@ -56,8 +73,8 @@ set_target_properties(KorvelOnefile::run_code PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/include)
 include(cmake/KorvelOnefileFunctions.cmake)
 
-# cmake --install: component linux_packer is bin/korvel-pack, component kit everything else
-# (the Windows kit is component kit alone).
+# cmake --install: component linux_packer is bin/korvel-pack and its manual page, component kit
+# everything else (the Windows kit is component kit alone).
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   # The kit is installed on the machine that builds it, not on the Windows target.
   set(CMAKE_INSTALL_PREFIX /usr/local CACHE PATH "Where cmake --install puts the kit" FORCE)
@@ -68,6 +85,8 @@ install(FILES ${KORVEL_TEMPLATES} DESTINATION ${KORVEL_INSTALL_SHARE_DIR}/templa
 install(FILES ${KORVEL_TOOLCHAIN_FILE} DESTINATION ${KORVEL_INSTALL_SHARE_DIR} COMPONENT kit)
 install(FILES include/korvel/run_code.h DESTINATION ${KORVEL_INSTALL_INCLUDE_DIR}/korvel COMPONENT kit)
 install(FILES ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfig.cmake ${KORVEL_KIT_PACKAGE_DIR}/KorvelOnefileConfigVersion.cmake
-              cmake/KorvelOnefileFunctions.cmake
+              cmake/KorvelOnefileFunctions.cmake cmake/KorvelOnefileStrip.cmake
         DESTINATION ${KORVEL_INSTALL_PACKAGE_DIR} COMPONENT kit)
-install(FILES ${KORVEL_LICENSE_FILES} DESTINATION ${KORVEL_INSTALL_DOC_DIR} COMPONENT kit)
+install(FILES ${KORVEL_DOC_FILES} DESTINATION ${KORVEL_INSTALL_DOC_DIR} COMPONENT kit)
+# The manual page goes with the Linux packer: the Windows kit has no man.
+install(FILES ${KORVEL_MAN_PAGE} DESTINATION ${KORVEL_INSTALL_MAN_DIR} COMPONENT linux_packer)

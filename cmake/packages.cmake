@@ -13,6 +13,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # korvel-pack's libraries (the C and C++ runtimes; zstd is linked in), as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The kit's toolchain file names Debian's mingw-w64 compilers of the posix thread model.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "g++-mingw-w64-x86-64-posix, gcc-mingw-w64-x86-64-posix")
 # The .deb's copyright file and changelog, added by package_generators.cmake to the .deb only.
 include(cmake/debian_docs.cmake)
 set(CPACK_KORVEL_DEBIAN_DOCS_DIR ${KORVEL_DEBIAN_DOCS_DIR})

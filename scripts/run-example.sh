@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the example application into one executable and runs it under wine with a few
-# arguments. Works from a fresh clone: bootstrap installs everything it needs.
+# arguments; the example returns their number as its exit code. Works from a fresh clone:
+# bootstrap installs everything it needs.
 # Usage: scripts/run-example.sh [ARGUMENT...]   (default: three sample arguments)
 # KORVEL_BUILD_DIR chooses the build folder (default: build/windows, the preset's).
 set -euo pipefail
@@ -15,4 +16,9 @@ if [ "$#" -eq 0 ]; then
 fi
 status=0
 scripts/wine-run.sh "$build/example/korvel-example.exe" "$@" || status=$?
-echo "korvel-example.exe exited with code $status"
+# The example's run_code returns the number of arguments it was given: anything else is a failure.
+if [ "$status" -ne "$#" ]; then
+  echo "korvel-example.exe exited with code $status, not $# (the number of its arguments): it failed" >&2
+  exit 1
+fi
+echo "korvel-example.exe exited with code $status: the example returns the number of its arguments"

@@ -18,6 +18,11 @@ extern "C" const unsigned int korvel_splash_timeout;
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.
 extern "C" const unsigned char korvel_payload_id[];
 
+// What the header page says about this executable's run, read in one place.
 // The main program is an executable that runs as the child itself, not a library that our
 // own child hosts.
 inline bool main_program_is_executable() { return korvel_main_kind == KORVEL_MAIN_KIND_EXECUTABLE; }
+// Cache mode: the payload is unpacked once into a cache directory and reused by later runs.
+inline bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
+// Cache mode: every reuse hashes every file of the cache directory.
+inline bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }

@@ -7,3 +7,9 @@
 int64_t deadline_after(int64_t milliseconds);
 // True once the counter has passed `deadline`; never for the deadline 0, which sets no limit.
 bool past(int64_t deadline);
+
+// The bound of a run's clearing up after others, the sweep of ended runs' folders as the
+// collection of cache versions: at most this many removals, within about this long; the rest
+// is left for later runs.
+constexpr int kMostRemovalsPerRun = 16;
+constexpr int64_t kClearingMilliseconds = 50;

@@ -5,11 +5,11 @@
 #include <windows.h>
 
 #include "base/bounded_text.h"
-#include "base/failure.h"
+#include "base/build_settings.h"
+#include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
-#include "payload/cache_directory.h"
-#include "child/cache_collection.h"
+#include "cache/collection.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"

@@ -11,17 +11,13 @@
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/deadline.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/run_marker_name.h"
 #include "paths/spec_expansion.h"
 
 namespace {
-
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
-constexpr int kMostSiblingsPerRun = 16;
-constexpr int64_t kSweepMilliseconds = 50;
 
 // The start of the names to look for: non-empty, one component, and the start of our own
 // directory's name (else the spec's text and the directory do not match up, and nothing is
@@ -41,7 +37,7 @@ void sweep_ended_runs() {
   const wchar_t* own_name = last_backslash + 1;
   wchar_t start[kPathCapacity];
   if (!find_name_start(start, kPathCapacity, own_name)) return;
-  const int64_t deadline = deadline_after(kSweepMilliseconds);
+  const int64_t deadline = deadline_after(kClearingMilliseconds);
 
   auto* path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
   if (path == nullptr) return;
@@ -79,7 +75,7 @@ void sweep_ended_runs() {
         ++claimed;
         remove_claimed_directory_once(path, kRunMarkerName, claim, deadline);
       }
-    } while (claimed < kMostSiblingsPerRun && !past(deadline) && !g_interrupted.load() &&
+    } while (claimed < kMostRemovalsPerRun && !past(deadline) && !g_interrupted.load() &&
              FindNextFileW(search, &found));
     FindClose(search);
   }

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "contract/block_layout.h"
 
 void check_attached_data_header(const unsigned char* block, uint64_t length) {

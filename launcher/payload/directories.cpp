@@ -10,7 +10,7 @@
 #include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "paths/spec_expansion.h"

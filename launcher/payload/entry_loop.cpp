@@ -8,12 +8,11 @@
 #include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "contract/entry_name_rules.h"
-#include "payload/cache_record.h"
 #include "payload/directories.h"
 #include "payload/stream_reader.h"
 #include "window/splash_window.h"
@@ -92,7 +91,7 @@ HANDLE create_entry_file(const wchar_t* entry_path) {
 
 }  // namespace
 
-bool run_entry_loop(bool stop_at_main_library) {
+bool run_entry_loop(bool stop_at_main_library, EntryObserver observe_entry) {
   if (!stop_at_main_library) show_splash();  // only a parent unpacks
   while (read_entry_name()) {
     stop_if_interrupted();
@@ -107,7 +106,7 @@ bool run_entry_loop(bool stop_at_main_library) {
     }
     uint64_t size;
     read_exactly(&size, sizeof size);
-    record_entry(g_entry_name, size);
+    if (observe_entry != nullptr) observe_entry(g_entry_name, size);
     create_parent_directories(g_entry_path);
     HANDLE file = create_entry_file(g_entry_path);
     if (file == INVALID_HANDLE_VALUE) fail_open_for_writing(g_entry_path);

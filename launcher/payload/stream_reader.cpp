@@ -8,7 +8,7 @@
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include <zstd.h>
 
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "contract/block_layout.h"
 
 // The decoder keeps zstd's default window limit, the one the packer writes frames within.

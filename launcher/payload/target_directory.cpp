@@ -1,23 +1,23 @@
-// Creating the target directory and its run marker; what is found in its place before.
+// The target directory made absolute; creating it and its run marker; what is found in its
+// place before.
 #include "payload/target_directory.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
+#include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
 #include "base/capacities.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/folder_security.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/run_marker_name.h"
 #include "payload/directories.h"
 
 namespace {
-
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 
 // The marker's path, for the message when it cannot be made.
 wchar_t g_marker_path[kPathCapacity];
@@ -92,4 +92,11 @@ void create_target_directory() {
   if (marker == INVALID_HANDLE_VALUE) fail_open_for_writing(g_marker_path);
   g_run_marker.store(marker);
   note_existing_directory(g_target_directory);
+}
+
+void normalize_target_directory() {
+  wchar_t absolute[kPathCapacity];
+  DWORD length = GetFullPathNameW(g_target_directory, kPathCapacity, absolute, /*lpFilePart=*/nullptr);
+  if (length == 0 || length >= kPathCapacity) terminate_abnormally();
+  copy_bounded(g_target_directory, absolute, kPathCapacity);
 }

@@ -1,5 +1,9 @@
-// The parent's target directory: made by this run, private to its user, marked as the run's.
+// The target directory: made absolute; in the parent, made by this run, private to its user,
+// marked as the run's.
 #pragma once
+
+// Replaces the target directory by its absolute form, or ends the process.
+void normalize_target_directory();
 
 // Parent mode, before the first entry is written: creates the target directory (and the
 // missing folders above it), its last component new, with the private folder security, and

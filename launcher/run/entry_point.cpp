@@ -1,4 +1,4 @@
-// The GUI-subsystem entry point: hands the runtime's wide arguments to the main sequence.
+// The GUI-subsystem entry point: hands the runtime's wide arguments to run_launcher.
 #include <windows.h>
 
 #include <cstdlib>

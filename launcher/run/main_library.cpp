@@ -3,8 +3,9 @@
 
 #include <windows.h>
 
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
+#include "contract/run_code_export.h"
 #include "payload/entry_loop.h"
 
 namespace {
@@ -19,7 +20,7 @@ int host_main_library() {
   HMODULE library = LoadLibraryExW(g_main_library_path, /*hFile=*/nullptr, kMainLibrarySearchFlags);
   if (library == nullptr) fail_load_main_library(GetLastError());
   auto run_code =
-      reinterpret_cast<RunCodeFunction>(reinterpret_cast<void*>(GetProcAddress(library, "run_code")));
+      reinterpret_cast<RunCodeFunction>(reinterpret_cast<void*>(GetProcAddress(library, kRunCodeExportName)));
   if (run_code == nullptr) fail_find_entry_point();
   return run_code(g_argument_count, g_argument_vector, g_main_library_path);
 }

@@ -3,6 +3,7 @@
 #include "dependencies/main_program.h"
 
 #include "base/failure.h"
+#include "contract/run_code_export.h"
 #include "dependencies/image_file.h"
 
 MainProgramKind check_main_program(const SourceFile& main) {
@@ -22,7 +23,7 @@ MainProgramKind check_main_program(const SourceFile& main) {
     return MainProgramKind::executable;
   }
   const PeImage image(name, file.bytes, fail_main_library_damaged);
-  if (!image.exports("run_code")) fail_main_library_no_run_code(name);
+  if (!image.exports(kRunCodeExportName)) fail_main_library_no_run_code(name);
   return MainProgramKind::library;
 }
 

@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr char kMissingImportLegend[] =
+    "missing: neither in the payload nor one of the Windows DLLs that korvel-pack knows; a DLL that the "
+    "pack took as Windows' own (--assume-system) is shown so too, as the executable does not record it\n";
+
 std::string text_of(const std::u16string& units) {
   return utf16_to_utf8(units).value_or("(not valid UTF-16)");
 }
@@ -118,14 +122,19 @@ std::string text_end(const ListingSummary& s) {
   }
   if (s.window_flags & KORVEL_WINDOW_ERROR_DIALOG) text += "error dialog: on\n";
   if (!s.imports.empty()) text += "imports (file: DLL, where the loader finds it):\n";
+  bool any_missing = false;
   for (const ListedImage& image : s.imports) {
     if (!image.note.empty()) text += "  " + image.file + ": " + image.note + "\n";
     if (image.note.empty() && image.imports.empty()) text += "  " + image.file + ": no imports\n";
     for (const ListedImport& dll : image.imports) {
       text += "  " + image.file + ": " + dll.dll + (dll.delay_loaded ? " (delay-loaded)" : "") + ", " +
               dll.found + "\n";
+      any_missing = any_missing || dll.found == "missing";
     }
   }
+  // The names a pack took as Windows' own are not stored in the executable, so a listing cannot
+  // tell them from DLLs that nothing provides.
+  if (any_missing) text += kMissingImportLegend;
   return text;
 }
 

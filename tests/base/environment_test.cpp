@@ -12,9 +12,10 @@
 namespace {
 
 constexpr char kName[] = "KORVEL_TEST_VALUE";
+constexpr char kName38[] = "KORVEL_TEST_NAME_OF_THIRTY_EIGHT_CHARS";
 constexpr char kName39[] = "KORVEL_TEST_NAME_OF_THIRTY_NINE_CHARS_X";
 constexpr char kName40[] = "KORVEL_TEST_NAME_OF_FORTY_CHARACTERS_XYZ";
-static_assert(sizeof kName39 == 40 && sizeof kName40 == 41);
+static_assert(sizeof kName38 == 39 && sizeof kName39 == 40 && sizeof kName40 == 41);
 
 std::wstring value_of(const char* name) {
   const wchar_t* value = get_environment_value(name);
@@ -62,26 +63,35 @@ TEST(Environment, SetAndUnsetChangeTheProcessEnvironment) {
   EXPECT_EQ(read_variable(L"KORVEL_TEST_VALUE"), std::nullopt);
 }
 
-TEST(Environment, NameOfThirtyNineCharactersFits) {
-  ScopedVariable variable(widen(kName39), std::nullopt);
-  EXPECT_TRUE(set_environment_value(kName39, L"39"));
-  EXPECT_EQ(value_of(kName39), L"39");
-  unset_environment_value(kName39);
-  EXPECT_EQ(value_of(kName39), L"<none>");
-}
-
-// Argument: "get", "set" or "unset", used with a 40-character name.
-KORVEL_PROBE(environment_long_name) {
-  if (arguments.at(0) == L"get") get_environment_value(kName40);
-  if (arguments.at(0) == L"set") set_environment_value(kName40, L"x");
-  if (arguments.at(0) == L"unset") unset_environment_value(kName40);
+// Arguments: "get", "set" or "unset", and the name to use it with.
+KORVEL_PROBE(environment_name) {
+  const std::string name = narrow(arguments.at(1));
+  if (arguments.at(0) == L"get") get_environment_value(name.c_str());
+  if (arguments.at(0) == L"set") set_environment_value(name.c_str(), L"x");
+  if (arguments.at(0) == L"unset") unset_environment_value(name.c_str());
   return 0;
 }
 
-TEST(Environment, NameOfFortyCharactersEndsTheProcess) {
-  for (const wchar_t* operation : {L"get", L"set", L"unset"}) {
-    SCOPED_TRACE(narrow(operation));
-    expect_silent_abnormal_termination(run_probe("environment_long_name", {operation}));
+// Names up to 39 characters work; one of 40 ends the process silently, whatever the operation.
+TEST(Environment, NameLengthBoundIsThirtyNineCharacters) {
+  struct Case {
+    const char* name;
+    bool fits;
+  };
+  for (const Case& c : {Case{kName38, true}, Case{kName39, true}, Case{kName40, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.fits) {
+      ScopedVariable variable(widen(c.name), std::nullopt);
+      EXPECT_TRUE(set_environment_value(c.name, L"fits"));
+      EXPECT_EQ(value_of(c.name), L"fits");
+      unset_environment_value(c.name);
+      EXPECT_EQ(value_of(c.name), L"<none>");
+      continue;
+    }
+    for (const wchar_t* operation : {L"get", L"set", L"unset"}) {
+      SCOPED_TRACE(narrow(operation));
+      expect_silent_abnormal_termination(run_probe("environment_name", {operation, widen(c.name)}));
+    }
   }
 }
 

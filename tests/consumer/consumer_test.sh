@@ -3,9 +3,9 @@
 # is then moved (the kit must not depend on where it was installed), the consumer project, whose
 # DLLs are built with mingw-w64's defaults (the C++ runtime as DLLs), configured with the kit's
 # toolchain file and built with korvel_add_onefile (a main library, and a program as an
-# executable main program), both executables run under wine with the runtime DLLs that
-# korvel-pack added; then rebuilds: nothing changed packs nothing, a touched, changed, added or
-# removed data file packs again.
+# executable main program, packed with STRIP), both executables run under wine with the runtime
+# DLLs that korvel-pack added, and installed with install(); then rebuilds: nothing changed packs
+# nothing, a touched, changed, added or removed data file packs again.
 # Usage: consumer_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$1 work=$2
@@ -48,6 +48,22 @@ for line in greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll 
   'main program: consumer_tool.exe (an executable'; do
   grep -q "$line" "$work/program_list.txt" || fail "no '$line' in: $(cat "$work/program_list.txt")"
 done
+
+# STRIP: the packed program and DLLs have no debug sections, the built program still has its own,
+# and the packed C++ runtime is smaller than the compiler's (the unpacked example: in consumer.exe).
+has_debug() {
+  [ -f "$1" ] || fail "no $1"
+  x86_64-w64-mingw32-objdump -h "$1" | grep -q ' \.debug_'
+}
+"$work/kit/bin/korvel-pack" --extract "$exe" --output "$work/stripped" >/dev/null
+for file in consumer_tool.exe libgreeting.dll libstdc++-6.dll libgcc_s_seh-1.dll; do
+  ! has_debug "$work/stripped/$file" || fail "the packed $file has debug sections"
+done
+has_debug "$work/build/consumer_tool.exe" || fail "STRIP took the debug sections out of the built consumer_tool.exe"
+"$work/kit/bin/korvel-pack" --extract "$work/build/consumer.exe" --output "$work/unstripped" >/dev/null
+has_debug "$work/unstripped/libstdc++-6.dll" || fail "without STRIP the runtime DLL lost its debug sections"
+[ "$(stat -c %s "$work/stripped/libstdc++-6.dll")" -lt "$(stat -c %s "$work/unstripped/libstdc++-6.dll")" ] \
+  || fail "the stripped libstdc++-6.dll is not smaller"
 exe="$work/build/consumer.exe"
 
 # The options reached korvel-pack; the entries are the staged folder.
@@ -58,6 +74,12 @@ for entry in consumer_main.dll greeting.dll libstdc++-6.dll libgcc_s_seh-1.dll l
   grep -q "$entry" "$work/list.txt" || fail "no entry $entry in: $(cat "$work/list.txt")"
 done
 ! grep -q -e '\.bak' -e skipped "$work/list.txt" || fail "EXCLUDE did not leave out the files it names"
+
+# install() of the packed executables, through the target property that names them.
+cmake --install "$work/build" --prefix "$work/app-installed" >/dev/null
+for name in consumer consumer_program; do
+  cmp "$work/build/$name.exe" "$work/app-installed/bin/$name.exe" || fail "$name.exe was not installed as built"
+done
 
 # Packed again or not: the executable is replaced (a new file) only when korvel-pack ran.
 stamp() { stat -c '%i %Y.%y' "$exe"; }

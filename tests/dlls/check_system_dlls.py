@@ -46,6 +46,8 @@ def main():
 
     imports, unexplained, not_windows = 0, [], set()
     for line in listing[listing.index("imports "):].splitlines()[1:]:
+        if line.startswith("missing: "):  # the legend after the imports
+            continue
         match = IMPORT_LINE.match(line)
         if line.endswith(": no imports"):
             continue

@@ -25,41 +25,36 @@ TEST(ExitCode, ReturnOfRunCodePassesThroughBothProcessesUnchanged) {
   }
 }
 
-TEST(ChildFailure, MainLibraryThatIsNoLibraryFailsToLoadWithTheSystemsReason) {
+// The child's failures to run the main library: exit code 2 and the message, no folder left.
+// A payload without entries must not make the child fall back on acting as a parent, which
+// would start children forever.
+TEST(ChildFailure, MainLibraryThatCannotRunEndsTheRunWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::wstring launcher;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      // The system's text for the code names the file through an insert ("%1"), which the line
+      // leaves out with the text.
+      {"no library", packed_fixture(L"not_library.exe"), "", "Error, load DLL. ([Error 193])\r\n"},
+      {"no run_code", packed_fixture(L"no_entry.exe"), "Error, DLL entry point not found.\r\n", ""},
+      {"no entries", empty_payload_launcher(), "",
+       system_error_line("Error, load DLL.", ERROR_MOD_NOT_FOUND)},
+  };
   ScratchFolder scratch;
-  const std::wstring temp = scratch.make(L"temp");
-  const std::wstring launcher = packed_fixture(L"not_library.exe");
-  ProcessResult result = run_launcher(launcher, {launcher}, temp);
-  EXPECT_EQ(result.exit_code, 2u);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, system_error_line("Error, load DLL.", ERROR_BAD_EXE_FORMAT));
-  EXPECT_TRUE(folder_entries(temp).empty());
-}
-
-TEST(ChildFailure, MainLibraryWithoutRunCodeReportsTheMissingEntryPoint) {
-  ScratchFolder scratch;
-  const std::wstring temp = scratch.make(L"temp");
-  const std::wstring launcher = packed_fixture(L"no_entry.exe");
-  ProcessResult result = run_launcher(launcher, {launcher}, temp);
-  EXPECT_EQ(result.exit_code, 2u);
-  EXPECT_EQ(result.out, "Error, DLL entry point not found.\r\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(folder_entries(temp).empty());
-}
-
-// A child must not fall back on acting as a parent, which would start children forever.
-TEST(ChildFailure, PayloadWithoutEntriesEndsTheChildAsAMissingModule) {
-  ScratchFolder scratch;
-  const std::wstring temp = scratch.make(L"temp");
-  const std::wstring launcher = empty_payload_launcher();
-  ProcessOptions options;
-  options.timeout_ms = 60000;
-  ProcessResult result = run_launcher(launcher, {launcher}, temp, options);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, 2u);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, system_error_line("Error, load DLL.", ERROR_MOD_NOT_FOUND));
-  EXPECT_TRUE(folder_entries(temp).empty());
+  for (const Case& c : cases) {
+    const std::wstring temp = scratch.make(widen(c.name));
+    ProcessOptions options;
+    options.timeout_ms = 60000;
+    ProcessResult result = run_launcher(c.launcher, {c.launcher}, temp, options);
+    EXPECT_FALSE(result.timed_out) << c.name;
+    EXPECT_EQ(result.exit_code, 2u) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    EXPECT_TRUE(folder_entries(temp).empty()) << c.name;
+  }
 }
 
 }  // namespace

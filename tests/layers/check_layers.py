@@ -45,7 +45,7 @@ class Tree:
 
 
 CONTRACT = Tree("contract", ("contract",), standard_only=True)
-LAUNCHER = Tree("launcher", ("base", "window", "paths", "payload", "child", "run"), assets=("template", "manifest"),
+LAUNCHER = Tree("launcher", ("base", "window", "paths", "payload", "cache", "child", "run"), assets=("template", "manifest"),
                 below=CONTRACT)
 PACKER = Tree("packer", ("system", "base", "payload", "pe", "dependencies", "resources", "image", "tool"),
               assets=("data",), unread=("tests",), below=CONTRACT)
@@ -195,14 +195,16 @@ def self_test():
          []),
         ("an upward include is found with its file and line", LAUNCHER,
          {"tree/base/a.h": "// one\n#include \"run/b.h\"\n", "tree/run/b.h": "",
-          "tree/payload/c.cpp": '  #  include "child/d.h"\n', "tree/child/d.h": ""},
+          "tree/payload/c.cpp": '  #  include "child/d.h"\n#include "cache/e.h"\n', "tree/child/d.h": "",
+          "tree/cache/e.h": '#include "payload/f.h"\n', "tree/payload/f.h": ""},
          ['base/a.h:2: includes "run/b.h" from run/, a layer above base/',
-          'payload/c.cpp:1: includes "child/d.h" from child/, a layer above payload/']),
+          'payload/c.cpp:1: includes "child/d.h" from child/, a layer above payload/',
+          'payload/c.cpp:2: includes "cache/e.h" from cache/, a layer above payload/']),
         ("a folder outside the order, a missing header and code including a build input", LAUNCHER,
          {"tree/core/a.h": "", "tree/base/b.h": '#include "base/missing.h"\n',
           "tree/paths/c.h": '#include "template/t.h"\n', "tree/template/t.h": "", "tree/template/t.S": '#include "t.h"\n'},
          ['base/b.h:1: includes "base/missing.h", which names no launcher file', "core/: a folder outside the layers "
-          "base < window < paths < payload < child < run", 'paths/c.h:1: includes "template/t.h": code and build inputs stay apart']),
+          "base < window < paths < payload < cache < child < run", 'paths/c.h:1: includes "template/t.h": code and build inputs stay apart']),
         ("a project file in angle brackets is found, and so is an upward include written that way", LAUNCHER,
          {"tree/base/a.h": "", "tree/base/b.cpp": "#include <base/a.h>\n#include <run/c.h>\n#include <vector>\n",
           "tree/run/c.h": ""},

@@ -17,17 +17,9 @@ tgz="$work/korvel-onefile-$version-linux-x86_64.tar.gz"
 zip="$work/korvel-onefile-$version-windows-x86_64.zip"
 deb="$work/korvel-onefile_${version}_amd64.deb"
 
-kit_files="include/korvel/run_code.h
-lib/cmake/KorvelOnefile/KorvelOnefileConfig.cmake
-lib/cmake/KorvelOnefile/KorvelOnefileConfigVersion.cmake
-lib/cmake/KorvelOnefile/KorvelOnefileFunctions.cmake
-share/doc/korvel-onefile/LICENSE
-share/doc/korvel-onefile/THIRD-PARTY-NOTICES
-share/korvel-onefile/korvel-pack.exe
-share/korvel-onefile/mingw-w64-x86_64.cmake
-share/korvel-onefile/templates/launcher-console.exe
-share/korvel-onefile/templates/launcher-gui.exe"
-linux_files=$(printf 'bin/korvel-pack\n%s\n' "$kit_files")
+# The Windows kit's files (kit_files.txt, sorted); the Linux kit adds its packer and the man page.
+kit_files=$(cat "$root/tests/packages/kit_files.txt")
+linux_files=$(printf 'bin/korvel-pack\n%s\nshare/man/man1/korvel-pack.1\n' "$kit_files" | LC_ALL=C sort)
 deb_files=$(printf '%s\nshare/doc/korvel-onefile/changelog.Debian.gz\nshare/doc/korvel-onefile/copyright\n' "$linux_files" | LC_ALL=C sort)
 # files_of LISTING PREFIX: the files of an archive listing, below PREFIX, sorted.
 files_of() { grep -v '/$' | sed "s|^$1||" | LC_ALL=C sort; }
@@ -41,17 +33,26 @@ listed=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | files_of ./usr/)
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q libstdc++6 <<<"$depends" || fail "the .deb does not depend on libstdc++6: $depends"
 ! grep -q libzstd <<<"$depends" || fail "the .deb depends on the system's zstd: $depends"
+# The kit's toolchain file needs mingw-w64's compilers.
+recommends=$(dpkg-deb --field "$deb" Recommends)
+[ "$recommends" = "g++-mingw-w64-x86-64-posix, gcc-mingw-w64-x86-64-posix" ] || fail "the .deb recommends: $recommends"
 
 # The .deb's documents, read from the package itself (a dpkg set to leave out /usr/share/doc
 # would not install them): the kit's licence files as committed, a copyright file that
 # Debian's tools can read, and this version's changelog, compressed without name or time stamp.
 dpkg-deb -x "$deb" "$work/deb-files"
 docs="$work/deb-files/usr/share/doc/korvel-onefile"
-for file in LICENSE THIRD-PARTY-NOTICES; do
+for file in README.md LICENSE THIRD-PARTY-NOTICES; do
   cmp "$docs/$file" "$root/$file" || fail "the .deb's $file differs from the committed one"
 done
 "$root/tests/packages/check_debian_copyright.py" "$docs/copyright" "$docs/LICENSE" "$docs/THIRD-PARTY-NOTICES" \
   >/dev/null || fail "the .deb's copyright file"
+# korvel-pack(1) as man shows it: its description is the packer's --help text, line for line
+# (indented by 7 columns).
+rendered=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=200n -P-cbou "$work/deb-files/usr/share/man/man1/korvel-pack.1" 2>&1)
+description=$(sed -n '/^       The text of korvel-pack --help:$/,/^SEE ALSO$/p' <<<"$rendered" | sed '1,2d;$d' | sed 's/^       //')
+help=$("$work/deb-files/usr/bin/korvel-pack" --help)
+[ "$description" = "$help" ] || fail "korvel-pack(1) does not show --help as it is: $(diff <(echo "$help") <(echo "$description"))"
 changelog_version=$(zcat "$docs/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$version" ] || fail "the .deb's changelog is of version $changelog_version, not $version"
 # gzip's header: no FNAME flag (byte 3), a zero MTIME (bytes 4-7), best compression (byte 8).

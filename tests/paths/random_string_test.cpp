@@ -47,15 +47,14 @@ TEST(RandomString, SeedIsTheXorOfItsTermsWithOneInPlaceOfZero) {
     uint64_t address;
     uint32_t seed;
   } rows[] = {
-      {0x1234, 0x0000000200000003, 0x0000000400000005, 0x1234 ^ 2 ^ 3 ^ 4 ^ 5},
-      {0, -1, 0, 0},                  // counter halves cancel: 0, so 1
-      {4, 0, 0x0000000100000005, 0},  // 1 ^ 4 equals the low address half: 1
-      {0, 0, 0, 0},
-      {0xDEADBEEF, 0, 0x00007FF0DEADBEEF, 0x7FF0},
+      {0x1234, 0x0000000200000003, 0x0000000400000005, 0x1234},  // 2 ^ 3 ^ 4 ^ 5 is 0
+      {0, -1, 0, 1},                                             // counter halves cancel: 0, so 1
+      {4, 0, 0x0000000100000005, 1},                             // 1 ^ 4 equals the low address half: 0, so 1
+      {0, 0, 0, 1},
+      {0xDEADBEEF, 0, 0x00007FF0DEADBEEF, 0x7FF0},  // the process id cancels the low half
   };
   for (const auto& row : rows) {
-    uint32_t expected = row.seed == 0 ? 1 : row.seed;
-    EXPECT_EQ(random_seed(row.process_id, row.counter, row.address), expected)
+    EXPECT_EQ(random_seed(row.process_id, row.counter, row.address), row.seed)
         << row.process_id << " " << row.counter << " " << row.address;
   }
 }

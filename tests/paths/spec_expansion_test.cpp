@@ -287,59 +287,66 @@ TEST_F(SpecExpansion, KeyNamesTooLongForTheKeyBufferAreUnknown) {
   EXPECT_FALSE(padded.result);
 }
 
-TEST_F(SpecExpansion, FreshRandomIsMadeOnceAndExported) {
-  for (const std::optional<std::wstring>& inherited :
-       {std::optional<std::wstring>(), std::optional<std::wstring>(L"")}) {
-    SCOPED_TRACE(inherited ? "set to the empty string" : "not set");
-    ScopedVariable random(L"KORVEL_ONEFILE_RANDOM", inherited);
-    Expansion expansion = expand(L"{RANDOM}_{RANDOM}");
-    ASSERT_TRUE(expansion.result);
-    ASSERT_EQ(expansion.output.size(), 23u);
-    std::wstring first = expansion.output.substr(0, 11);
-    EXPECT_EQ(expansion.output, first + L"_" + first);
-    EXPECT_EQ(first.find_first_not_of(kRandomAlphabet), std::wstring::npos);
-    EXPECT_EQ(read_variable(L"KORVEL_ONEFILE_RANDOM"), first);
-    EXPECT_EQ(expand(L"{RANDOM}").output, first);  // a later call reuses it too
+bool is_random_string(const std::wstring& value, int64_t, int64_t) {
+  return value.size() == 11 && value.find_first_not_of(kRandomAlphabet) == std::wstring::npos;
+}
+
+bool is_six_digits(const std::wstring& value, int64_t, int64_t) {
+  return value.size() == 6 && all_digits(value);
+}
+
+// A system file time taken between `before` and `after`.
+bool is_file_time_between(const std::wstring& value, int64_t before, int64_t after) {
+  if (!all_digits(value)) return false;
+  const int64_t time = std::stoll(value);
+  return time >= before && time <= after;
+}
+
+// A key whose variable is missing (or, for {RANDOM}, empty) gets a fresh value, the same for
+// every use in the spec and in later calls, exported in its variable.
+TEST_F(SpecExpansion, FreshValuesAreMadeOnceAndExported) {
+  struct Case {
+    const wchar_t* key;
+    const wchar_t* variable;
+    std::vector<std::optional<std::wstring>> inherited;
+    bool (*well_formed)(const std::wstring& value, int64_t before, int64_t after);
+  };
+  const Case cases[] = {
+      {L"{RANDOM}", L"KORVEL_ONEFILE_RANDOM", {std::nullopt, std::wstring(L"")}, is_random_string},
+      {L"{TIME_US}", L"KORVEL_ONEFILE_TIME_US", {std::nullopt}, is_six_digits},
+      {L"{TIME}", L"KORVEL_ONEFILE_START", {std::nullopt}, is_file_time_between},
+  };
+  for (const Case& c : cases) {
+    for (const std::optional<std::wstring>& inherited : c.inherited) {
+      SCOPED_TRACE(narrow(c.key) + (inherited ? " set to the empty string" : " not set"));
+      ScopedVariable variable(c.variable, inherited);
+      const int64_t before = file_time_now();
+      // "." is in none of the values' alphabets ("-" and "_" are in {RANDOM}'s).
+      Expansion expansion = expand(std::wstring(c.key) + L"." + c.key);
+      const int64_t after = file_time_now();
+      ASSERT_TRUE(expansion.result);
+      const std::wstring first = expansion.output.substr(0, expansion.output.find(L'.'));
+      EXPECT_TRUE(c.well_formed(first, before, after)) << narrow(first);
+      EXPECT_EQ(expansion.output, first + L"." + first);
+      EXPECT_EQ(read_variable(c.variable), first);
+      EXPECT_EQ(expand(c.key).output, first);  // a later call reuses it too
+    }
   }
 }
 
-TEST_F(SpecExpansion, FreshMicrosecondsAreSixDigitsMadeOnceAndExported) {
-  ScopedVariable time_microseconds(L"KORVEL_ONEFILE_TIME_US", std::nullopt);
-  Expansion expansion = expand(L"{TIME_US}-{TIME_US}");
-  ASSERT_TRUE(expansion.result);
-  ASSERT_EQ(expansion.output.size(), 13u);
-  std::wstring first = expansion.output.substr(0, 6);
-  EXPECT_TRUE(all_digits(first)) << narrow(first);
-  EXPECT_EQ(expansion.output, first + L"-" + first);
-  EXPECT_EQ(read_variable(L"KORVEL_ONEFILE_TIME_US"), first);
-}
-
 // The zero fill only shows below 100000 microseconds, a tenth of every second: sample
-// the clock until such a value has come by (or give up quietly after a while).
+// the clock until such a value has come by; not seeing one in 400 samples is a failure.
 TEST_F(SpecExpansion, FreshMicrosecondsAreZeroFilled) {
-  for (int attempt = 0; attempt < 400; ++attempt) {
+  bool zero_filled_seen = false;
+  for (int attempt = 0; attempt < 400 && !zero_filled_seen; ++attempt) {
     ScopedVariable time_microseconds(L"KORVEL_ONEFILE_TIME_US", std::nullopt);
     std::wstring value = expand(L"{TIME_US}").output;
     ASSERT_EQ(value.size(), 6u) << narrow(value);
     ASSERT_TRUE(all_digits(value)) << narrow(value);
-    if (value[0] == L'0') break;
-    Sleep(3);
+    zero_filled_seen = value[0] == L'0';
+    if (!zero_filled_seen) Sleep(3);
   }
-}
-
-TEST_F(SpecExpansion, FreshTimeIsTheSystemFileTimeMadeOnceAndExported) {
-  ScopedVariable start(L"KORVEL_ONEFILE_START", std::nullopt);
-  int64_t before = file_time_now();
-  Expansion expansion = expand(L"{TIME}-{TIME}");
-  int64_t after = file_time_now();
-  ASSERT_TRUE(expansion.result);
-  std::wstring first = expansion.output.substr(0, expansion.output.find(L'-'));
-  ASSERT_TRUE(all_digits(first)) << narrow(expansion.output);
-  EXPECT_EQ(expansion.output, first + L"-" + first);
-  int64_t value = std::stoll(first);
-  EXPECT_GE(value, before);
-  EXPECT_LE(value, after);
-  EXPECT_EQ(read_variable(L"KORVEL_ONEFILE_START"), first);
+  EXPECT_TRUE(zero_filled_seen) << "no value below 100000 in 400 samples";
 }
 
 TEST_F(SpecExpansion, InheritedValuesAreTakenUnchecked) {

@@ -7,8 +7,8 @@
 
 #include "abnormal_termination.h"
 #include "base/process_state.h"
+#include "payload/target_directory.h"
 #include "probe.h"
-#include "run/main_sequence.h"
 #include "scoped_state.h"
 
 namespace {
@@ -37,25 +37,34 @@ TEST(TargetDirectory, RelativeBecomesWhatGetFullPathNameWGives) {
   EXPECT_EQ(std::wstring(g_target_directory), system_temp_folder() + L"onefile_1_2_x");
 }
 
-TEST(TargetDirectory, AbsolutePathOfExactly4095CharactersFits) {
-  ScopedCurrentDirectory current(L"C:\\");
-  std::wstring relative = relative_path_of_length(4095 - 3);
-  normalize(relative);
-  EXPECT_EQ(std::wstring(g_target_directory), L"C:\\" + relative);
-}
-
 // Argument: the target directory, relative to the probe's current directory.
 KORVEL_PROBE(normalize_target_directory) {
   normalize(arguments.at(0));
   return 0;
 }
 
-TEST(TargetDirectory, AbsolutePathOf4096CharactersOrFailureEndsTheProcess) {
+// Absolute paths (from C:\) of up to 4095 characters fit; one of 4096, or a path that
+// GetFullPathNameW cannot make absolute (the empty one), ends the process silently.
+TEST(TargetDirectory, AbsolutePathBoundIs4095Characters) {
+  struct Case {
+    std::wstring relative;
+    bool fits;
+  };
+  const Case cases[] = {{relative_path_of_length(4094 - 3), true},
+                        {relative_path_of_length(4095 - 3), true},
+                        {relative_path_of_length(4096 - 3), false},
+                        {std::wstring(), false}};
   ProcessOptions options;
   options.current_directory = L"C:\\";
-  for (const std::wstring& relative : {relative_path_of_length(4096 - 3), std::wstring()}) {
-    SCOPED_TRACE(relative.size());
-    expect_silent_abnormal_termination(run_probe("normalize_target_directory", {relative}, options));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative.size() + 3);
+    if (c.fits) {
+      ScopedCurrentDirectory current(L"C:\\");
+      normalize(c.relative);
+      EXPECT_EQ(std::wstring(g_target_directory), L"C:\\" + c.relative);
+    } else {
+      expect_silent_abnormal_termination(run_probe("normalize_target_directory", {c.relative}, options));
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <regex>
+
 namespace {
 constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 }  // namespace
@@ -19,8 +21,9 @@ std::string system_message(uint32_t code) {
 
 std::string system_error_line(const char* message, uint32_t code) {
   std::string text = system_message(code);
-  if (text.empty()) text = "no system text for this code";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  return std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "] " + text +
-         ")\r\n";
+  const std::string line =
+      std::string(message) + " ([Error " + std::to_string(static_cast<int32_t>(code)) + "]";
+  const bool has_insert = std::regex_search(text, std::regex("%[1-9]"));
+  return text.empty() || has_insert ? line + ")\r\n" : line + " " + text + ")\r\n";
 }

@@ -9,6 +9,6 @@
 std::string system_message(uint32_t code);
 
 // The line the launcher writes for a failure with a system error code: the message, the code
-// as a signed number and the system's text without its line break, or the launcher's words
-// where the system has none.
+// as a signed number and the system's text without its line break; the code alone where the
+// system has no text for it or only one with inserts ("%1") left to fill.
 std::string system_error_line(const char* message, uint32_t code);

@@ -119,9 +119,10 @@ TEST(DllClosure, ImportsResolveBesideTheMainLibraryOrInWindows) {
        {{"helper.dll", windows_image(image_importing({"libfoo.dll"}, {"late.dll", "LIBFOO.DLL"}))}},
        {missing("libfoo.dll", "helper.dll"), missing("late.dll", "helper.dll")}},
       {"in the folder in another letter case, importing API sets and Windows DLLs",
-       {{"Helper.DLL", windows_image(image_importing({"api-ms-win-core-synch-l1-2-0.dll",
-                                                      "EXT-MS-WIN-NTUSER-WINDOW-L1-1-0.dll", "USER32.dll",
-                                                      "winspool.drv", "main.dll"}))}},
+       {{"Helper.DLL",
+         windows_image(image_importing({"api-ms-win-core-synch-l1-2-0.dll",
+                                        "EXT-MS-WIN-NTUSER-WINDOW-L1-1-0.dll", "USER32.dll", "winspool.drv",
+                                        "main.dll", "bcryptprimitives.dll", "NTMARTA.dll"}))}},
        {}},
       {"helper.dll missing as well", {}, {missing("helper.dll", "main.dll")}},
       {"a 32-bit helper.dll",
@@ -213,7 +214,10 @@ TEST(DllClosure, TheToolRefusesWarnsAndAdds) {
             "  main.dll: KERNEL32.dll, system\n"
             "  main.dll: libfoo.dll, payload\n"
             "  main.dll: libbar.dll, missing\n"
-            "  libfoo.dll: msvcrt.dll, system\n");
+            "  libfoo.dll: msvcrt.dll, system\n"
+            "missing: neither in the payload nor one of the Windows DLLs that korvel-pack knows; a DLL that "
+            "the pack took as Windows' own (--assume-system) is shown so too, as the executable does not "
+            "record it\n");
 }
 
 // objdump reads the same import directories from real DLLs: the mingw runtime's and wine's.

@@ -1,6 +1,6 @@
 // The parent's cache directory: checked and reused, or unpacked into a staging folder and
 // published by one rename.
-#include "payload/cache_directory.h"
+#include "cache/cache_directory.h"
 
 #include <windows.h>
 
@@ -11,26 +11,24 @@
 #include "base/build_settings.h"
 #include "base/capacities.h"
 #include "base/environment.h"
-#include "base/failure.h"
-#include "base/folder_security.h"
+#include "base/failure_catalogue.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/cache_file_names.h"
+#include "cache/cache_record.h"
+#include "cache/path_safety.h"
+#include "cache/record_check.h"
 #include "contract/payload_digest.h"
-#include "contract/run_marker_name.h"
 #include "contract/section_layout.h"
 #include "paths/random_string.h"
 #include "paths/spec_expansion.h"
-#include "payload/cache_record.h"
 #include "payload/entry_loop.h"
 #include "payload/stream_reader.h"
 #include "payload/target_directory.h"
 
 namespace {
 
-constexpr wchar_t kLockName[] = L"" KORVEL_CACHE_LOCK_NAME;
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
 // Rounds of reuse and publication before the run gives up: each round either reuses, or loses
 // a publication to a run that published a moment before, or waits for a removal in progress.
 constexpr int kMostRounds = 8;
@@ -63,44 +61,11 @@ void sibling_name(wchar_t* output, const wchar_t* kind) {
   append_bounded(output, suffix, kPathCapacity);
 }
 
-// Every folder from the first one below the spec's leading {CACHE_DIR} or {HOME} down to the
-// cache directory, as far as they exist, must be a plain folder: a junction or link there
-// could lead the run to files another user controls.
-void refuse_links_below_root() {
-  wchar_t root_spec[kPathCapacity];
-  wchar_t root[kPathCapacity];
-  const wchar_t* close = wcschr(korvel_directory_spec, L'}');
-  size_t root_length = 0;
-  if (korvel_directory_spec[0] == L'{' && close != nullptr &&
-      static_cast<size_t>(close - korvel_directory_spec) + 2 < kPathCapacity) {
-    const size_t spec_length = static_cast<size_t>(close - korvel_directory_spec) + 1;
-    wmemcpy(root_spec, korvel_directory_spec, spec_length);
-    root_spec[spec_length] = L'\0';
-    if (expand_spec(root, root_spec, kPathCapacity)) root_length = wcslen(root);
-  }
-  if (root_length == 0 || _wcsnicmp(root, g_cache_directory, root_length) != 0 ||
-      g_cache_directory[root_length] != L'\\') {
-    root_length = 2;  // no such root: every folder after the drive
-  }
-  wchar_t prefix[kPathCapacity];
-  wchar_t long_prefix[kLongCapacity];
-  for (size_t i = root_length + 1;; ++i) {
-    if (g_cache_directory[i] != L'\\' && g_cache_directory[i] != L'\0') continue;
-    wmemcpy(prefix, g_cache_directory, i);
-    prefix[i] = L'\0';
-    long_path_of(long_prefix, prefix);
-    const DWORD attributes = GetFileAttributesW(long_prefix);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;  // nothing further exists yet
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) fail_cache_path_link();
-    if (g_cache_directory[i] == L'\0') return;
-  }
-}
-
 // Opens the lock file of `directory` for reading, shared with every other run, inherited by the
 // child; `creation` is OPEN_EXISTING or CREATE_NEW.
 HANDLE open_lock(const wchar_t* directory, DWORD creation) {
   wchar_t path[kLongCapacity];
-  long_path_of(path, directory, kLockName);
+  long_path_of(path, directory, kCacheLockName);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr,
                                   /*bInheritHandle=*/TRUE};
   return CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -123,7 +88,7 @@ Reuse try_reuse() {
   if (attributes == INVALID_FILE_ATTRIBUTES) return Reuse::missing;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) fail_cache_path_link();
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Reuse::mismatch;
-  if (folder_owner(long_cache) == FolderOwner::other) fail_cache_not_owned();
+  refuse_another_owner(long_cache);
   // Held before the directory is looked at, so that no other run removes it in the meantime.
   HANDLE lock = open_lock(g_cache_directory, OPEN_EXISTING);
   if (lock == INVALID_HANDLE_VALUE) {
@@ -131,7 +96,7 @@ Reuse try_reuse() {
     if (GetLastError() == ERROR_SHARING_VIOLATION) return Reuse::busy;
     return GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES ? Reuse::missing : Reuse::mismatch;
   }
-  if (!cache_matches_record(g_cache_directory, (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0)) {
+  if (!cache_matches_record(g_cache_directory, cache_verify())) {
     CloseHandle(lock);
     return Reuse::mismatch;
   }
@@ -157,8 +122,8 @@ void move_aside() {
   make_long_path(path, aside, kLongPathCapacity);
   HANDLE claim = INVALID_HANDLE_VALUE;
   // Held: a run that started from it goes on; collection removes it after that run.
-  if (claim_run_marker(path, kLockName, &claim) != MarkerClaim::held)
-    remove_claimed_directory_once(path, kLockName, claim, /*deadline=*/0);
+  if (claim_run_marker(path, kCacheLockName, &claim) != MarkerClaim::held)
+    remove_claimed_directory_once(path, kCacheLockName, claim, /*deadline=*/0);
   free(path);
 }
 
@@ -173,7 +138,7 @@ Publication unpack_and_publish(const void* input, size_t input_size) {
   start_cache_record();
   g_main_library_path[0] = L'\0';
   open_stream_reader(input, input_size);
-  run_entry_loop(/*stop_at_main_library=*/false);
+  run_entry_loop(/*stop_at_main_library=*/false, record_entry);
 
   HANDLE lock = open_lock(staging, CREATE_NEW);
   if (lock == INVALID_HANDLE_VALUE) fail_open_for_writing(staging);
@@ -206,7 +171,7 @@ Publication unpack_and_publish(const void* input, size_t input_size) {
 
 void prepare_published_directory(const void* input, size_t input_size) {
   copy_bounded(g_cache_directory, g_target_directory, kPathCapacity);
-  refuse_links_below_root();
+  refuse_links_below_root(g_cache_directory);
   for (int round = 0; round < kMostRounds; ++round) {
     switch (try_reuse()) {
       case Reuse::reused:
@@ -229,9 +194,6 @@ void prepare_published_directory(const void* input, size_t input_size) {
 }
 
 }  // namespace
-
-bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
-bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }
 
 void append_payload_id(wchar_t* directory) {
   wchar_t id[kPayloadIdTextLength + 2];

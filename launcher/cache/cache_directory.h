@@ -11,10 +11,6 @@
 #pragma once
 #include <cstddef>
 
-// The KORVEL_CACHE_* bits of the executable.
-bool cache_mode();
-bool cache_verify();
-
 // Both roles: appends a backslash and the payload id's 32 hex digits to `directory` (a
 // kPathCapacity buffer holding the expanded spec).
 void append_payload_id(wchar_t* directory);

@@ -1,6 +1,6 @@
 // Collection of the cache's other versions: listed once, claimed through their lock files (or
 // their run markers, for staging folders), removed lock or marker last within the time given.
-#include "child/cache_collection.h"
+#include "cache/collection.h"
 
 #include <windows.h>
 
@@ -11,19 +11,14 @@
 #include "base/capacities.h"
 #include "base/deadline.h"
 #include "base/folder_listing.h"
+#include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
-#include "contract/cache_file_names.h"
 #include "contract/payload_digest.h"
-#include "contract/run_marker_name.h"
 
 namespace {
 
-constexpr wchar_t kLockName[] = L"" KORVEL_CACHE_LOCK_NAME;
-constexpr wchar_t kRunMarkerName[] = L"" KORVEL_RUN_MARKER_NAME;
-constexpr int kMostRemovalsPerRun = 16;
-constexpr int64_t kCollectionMilliseconds = 50;
 // Versions looked at per run; a folder with more is collected over several runs.
 constexpr int kMostVersions = 64;
 // Versions kept: the one that runs now and the most recently used other one.
@@ -75,7 +70,7 @@ struct Collection {
 // Sets the path to the folder's entry `name`; false when it does not fit.
 bool enter(Collection* collection, const wchar_t* name) {
   const size_t length = wcslen(name);
-  if (collection->folder_length + 1 + length + 1 + wcslen(kLockName) >= kLongPathCapacity) return false;
+  if (collection->folder_length + 1 + length + 1 + wcslen(kCacheLockName) >= kLongPathCapacity) return false;
   collection->path[collection->folder_length] = L'\\';
   wcscpy(collection->path + collection->folder_length + 1, name);
   return true;
@@ -109,7 +104,7 @@ void collect_cache_versions() {
   }
   make_long_path(path, g_target_directory, kLongPathCapacity);
   const size_t folder_length = wcslen(path) - wcslen(own_name) - 1;
-  Collection collection{path, folder_length, deadline_after(kCollectionMilliseconds), 0};
+  Collection collection{path, folder_length, deadline_after(kClearingMilliseconds), 0};
   path[folder_length] = L'\0';
   WIN32_FIND_DATAW found;
   HANDLE search = start_listing(path, folder_length, &found);
@@ -133,13 +128,13 @@ void collect_cache_versions() {
         WIN32_FILE_ATTRIBUTE_DATA lock{};
         const size_t length = wcslen(path);
         path[length] = L'\\';
-        wcscpy(path + length + 1, kLockName);
+        wcscpy(path + length + 1, kCacheLockName);
         version.last_used = GetFileAttributesExW(path, GetFileExInfoStandard, &lock)
                                 ? as_number(lock.ftLastWriteTime)
                                 : as_number(found.ftLastWriteTime);
         path[length] = L'\0';
       } else if (wcsncmp(suffix, L".old-", 5) == 0) {
-        remove_unless_held(&collection, kLockName);
+        remove_unless_held(&collection, kCacheLockName);
       } else if (wcsncmp(suffix, L".tmp-", 5) == 0 && !staging_run_goes_on(suffix + 5)) {
         remove_unless_held(&collection, kRunMarkerName);
       }
@@ -148,7 +143,7 @@ void collect_cache_versions() {
   }
   qsort(versions, static_cast<size_t>(version_count), sizeof(Version), more_recent_first);
   for (int i = kOtherVersionsKept; i < version_count && !collection_over(&collection); ++i) {
-    if (enter(&collection, versions[i].name)) remove_unless_held(&collection, kLockName);
+    if (enter(&collection, versions[i].name)) remove_unless_held(&collection, kCacheLockName);
   }
   free(versions);
   free(path);

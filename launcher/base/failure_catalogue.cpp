@@ -1,6 +1,6 @@
 // Every failure message, its channel and its exit code. Above the removal of the target
 // directory, which a failure after its creation runs before the exit, and the failure dialog.
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 
 #include <windows.h>
 
@@ -35,9 +35,9 @@ constexpr char kPublishCache[] = "Error, couldn't publish cache directory.";
 constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.";
 constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.";
 constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)";
+constexpr char kSystemErrorWithoutTextFormat[] = "%s ([Error %ld])";
 // A failure's line: a message and at most a path (4096 units) or a system text.
 constexpr size_t kLineCapacity = 16384;
-constexpr char kNoSystemText[] = "no system text for this code";
 
 // Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
 // line stays one line whatever the console's code page is.
@@ -45,24 +45,6 @@ std::string printable_path(const wchar_t* text) {
   std::string out;
   for (; *text; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
   return out;
-}
-
-// The line of a failure that carries a system error code, without its line break.
-std::string system_error_line(const char* message, uint32_t code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-      /*lpSource=*/nullptr, code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text),
-      /*nSize=*/0, /*Arguments=*/nullptr);
-  if (length == 0 || text == nullptr) {
-    text = const_cast<char*>(kNoSystemText);
-  } else {
-    for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
-  }
-  char line[kLineCapacity];
-  snprintf(line, sizeof line, kSystemErrorFormat, message, static_cast<long>(static_cast<int32_t>(code)),
-           text);
-  return line;
 }
 
 // A parent that fails after it created the target directory removes what it created before
@@ -81,6 +63,36 @@ std::string system_error_line(const char* message, uint32_t code) {
 std::string line_of(const char* format, const wchar_t* path) {
   char line[kLineCapacity];
   snprintf(line, sizeof line, format, printable_path(path).c_str());
+  return line;
+}
+
+// The system's text for the code in US English without its trailing line breaks, or null when
+// there is none to show: no text at all, or one with an insert ("%1", "%2", ...) that only the
+// caller of the failed function could have filled in ("Bad EXE format for %1.").
+const char* plain_system_text(uint32_t code) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+      /*lpSource=*/nullptr, code, kLanguageEnglishUnitedStates, reinterpret_cast<char*>(&text),
+      /*nSize=*/0, /*Arguments=*/nullptr);
+  if (length == 0 || text == nullptr) return nullptr;
+  for (DWORD i = length; i > 0 && (text[i - 1] == '\r' || text[i - 1] == '\n'); --i) text[i - 1] = '\0';
+  if (text[0] == '\0') return nullptr;
+  for (const char* c = text; *c; ++c) {
+    if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') return nullptr;
+  }
+  return text;
+}
+
+// The line of a failure that carries a system error code, without its line break.
+std::string system_error_line(const char* message, uint32_t code) {
+  const long signed_code = static_cast<long>(static_cast<int32_t>(code));
+  char line[kLineCapacity];
+  if (const char* text = plain_system_text(code)) {
+    snprintf(line, sizeof line, kSystemErrorFormat, message, signed_code, text);
+  } else {
+    snprintf(line, sizeof line, kSystemErrorWithoutTextFormat, message, signed_code);
+  }
   return line;
 }
 

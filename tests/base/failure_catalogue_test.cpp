@@ -7,7 +7,7 @@
 
 #include "abnormal_termination.h"
 #include "base/abnormal_termination.h"
-#include "base/failure.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "probe.h"
 #include "system_text.h"
@@ -49,14 +49,20 @@ bool has_system_text(uint32_t code) { return !system_message(code).empty(); }
 TEST(Failure, SystemErrorLineCarriesCodeAndTrimmedSystemText) {
   ASSERT_FALSE(has_system_text(65535));
   ASSERT_FALSE(has_system_text(0xFFFFFFFF));
+  // Texts that name what the failed call was given, left as inserts when they are fetched alone.
+  ASSERT_NE(system_text(ERROR_MR_MID_NOT_FOUND).find("%1"), std::string::npos);
+  ASSERT_NE(system_text(ERROR_BAD_EXE_FORMAT).find("%1"), std::string::npos);
   const struct {
     uint32_t code;
     std::string expected;
   } rows[] = {
       {2, "Error, something failed. ([Error 2] " + system_text(2) + ")\r\n"},
       {0x80070005, "Error, something failed. ([Error -2147024891] " + system_text(0x80070005) + ")\r\n"},
-      {0xFFFFFFFF, "Error, something failed. ([Error -1] no system text for this code)\r\n"},
-      {65535, "Error, something failed. ([Error 65535] no system text for this code)\r\n"},
+      // Without a text of the system's to show, the code stands alone.
+      {0xFFFFFFFF, "Error, something failed. ([Error -1])\r\n"},
+      {65535, "Error, something failed. ([Error 65535])\r\n"},
+      {ERROR_MR_MID_NOT_FOUND, "Error, something failed. ([Error 317])\r\n"},
+      {ERROR_BAD_EXE_FORMAT, "Error, something failed. ([Error 193])\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.code);
