@@ -10,9 +10,13 @@ against one that does nothing (trivial_gui).
 import os
 import statistics
 import subprocess
+import sys
 
 import reference_app
 import timing
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from virtual_display import start_virtual_display  # noqa: E402
 
 SPLASH_IMAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "splash.png")
 
@@ -21,19 +25,9 @@ class VirtualDisplay:
     """An Xvfb of the bench's own, named in DISPLAY while it runs."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                                        "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            piece = os.read(read_end, 16)
-            if not piece:
-                raise RuntimeError("Xvfb did not start")
-            number += piece
-        os.close(read_end)
+        self.server, display = start_virtual_display(1280, 800)
         self.previous = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        os.environ["DISPLAY"] = display
         return self
 
     def __exit__(self, *_):

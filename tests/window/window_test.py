@@ -17,7 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import make_images  # noqa: E402
+from virtual_display import start_virtual_display  # noqa: E402
 
 SCREEN = (1024, 768)
 WINE = "/usr/lib/wine/wine64"
@@ -57,22 +59,12 @@ class Display:
         if not os.path.exists(os.path.join(self.prefix, ".korvel-ready")):
             shutil.rmtree(self.prefix, ignore_errors=True)
             subprocess.run(["cp", "-a", "--reflink=auto", prefix_source, self.prefix], check=True)
-            for stale in (".korvel-server",):
-                if os.path.exists(os.path.join(self.prefix, stale)):
-                    os.remove(os.path.join(self.prefix, stale))
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-                                      "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            piece = os.read(read_end, 16)
-            if not piece:
-                raise SystemExit("Xvfb did not start")
-            number += piece
-        os.close(read_end)
+            # The token of the source prefix's own server (scripts/wine-server.sh) is not this copy's.
+            if os.path.exists(os.path.join(self.prefix, ".korvel-server")):
+                os.remove(os.path.join(self.prefix, ".korvel-server"))
+        self.xvfb, display = start_virtual_display(*SCREEN)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                        DISPLAY=":" + number.decode().strip(), LC_ALL="C.UTF-8")
+                        DISPLAY=display, LC_ALL="C.UTF-8")
         subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
         subprocess.run([WINE, "wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
