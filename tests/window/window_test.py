@@ -5,9 +5,10 @@ prefix and server of their own, so that the other tests' display-less wine is le
 Windows are listed with xdotool and xwininfo, screenshots taken with ImageMagick's import and kept
 in the artefact folder; colours are compared exactly (a 24-bit display, opaque images).
 
-    window_test.py KORVEL_PACK WINDOW_APP_DLL TEMPLATE_DIR PREFIX_SOURCE WORK_DIR OBJDUMP
+    window_test.py KORVEL_PACK WINDOW_APP_DLL MISSING_IMPORT_DLL TEMPLATE_DIR PREFIX_SOURCE WORK_DIR OBJDUMP
 
-WINDOW_APP_DLL is the fixture main library (fixtures/window_app.cpp); PREFIX_SOURCE the project's
+WINDOW_APP_DLL is the fixture main library (fixtures/window_app.cpp), MISSING_IMPORT_DLL one that
+the child cannot load (fixtures/missing_import_app.cpp); PREFIX_SOURCE the project's
 wine prefix, copied once into WORK_DIR/prefix; the screenshots go to WORK_DIR/artefacts.
 """
 import os
@@ -274,7 +275,28 @@ def failure_dialog(display, packed):
             check(not appeared, "a failure without --error-dialog showed windows %s" % sorted(appeared))
 
 
-def pack_all(korvel_pack, library, work):
+def child_failure_dialog(display, packed):
+    """A failure in child mode (the main library cannot be loaded) shows the child's dialog, which
+    as the child's first window closes the parent's splash; Enter ends both with exit code 2."""
+    process = display.start(packed["childfail"])
+    check(wait_until(lambda: display.windows("childfail.exe")), "no dialog of the failing child was listed")
+    check(wait_until(lambda: not display.windows("childfail"), timeout=5), "the splash stayed over the child's dialog")
+    time.sleep(0.5)
+    display.screenshot("child_failure_dialog")
+    windows = display.windows("childfail.exe")
+    if windows:
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], env=display.env)
+        subprocess.run(["xdotool", "key", "Return"], env=display.env)
+    try:
+        out, err = process.communicate(timeout=STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, err = process.communicate()
+    check(process.returncode == 2, "the failing child's run ended with %s, not 2" % process.returncode)
+    check(err.startswith(b"Error, load DLL. ([Error 126]"), "the failing child wrote %r %r" % (out, err))
+
+
+def pack_all(korvel_pack, library, missing_import, work):
     images = os.path.join(work, "images")
     make_images.write_images(images)
     small = os.path.join(work, "small_app")
@@ -305,21 +327,28 @@ def pack_all(korvel_pack, library, work):
         packed[name] = os.path.join(packed_dir, name + ".exe")
         subprocess.run([korvel_pack, "--input", folder, "--main", main, "--output", packed[name], "--level", "1",
                         "--quiet", *options], check=True)
+    failing = os.path.join(work, "failing_app")
+    os.makedirs(failing, exist_ok=True)
+    shutil.copy(missing_import, failing)
+    packed["childfail"] = os.path.join(packed_dir, "childfail.exe")
+    subprocess.run([korvel_pack, "--input", failing, "--main", os.path.basename(missing_import), "--output",
+                    packed["childfail"], "--level", "1", "--quiet", "--allow-missing-dlls", "--error-dialog",
+                    "--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0"], check=True)
     return packed
 
 
 def main():
-    korvel_pack, library, templates, prefix_source, work, objdump = sys.argv[1:7]
+    korvel_pack, library, missing_import, templates, prefix_source, work, objdump = sys.argv[1:8]
     prefix_source = os.environ.get("KORVEL_WINEPREFIX", prefix_source)  # as scripts/wine-env.sh takes it
     os.makedirs(work, exist_ok=True)
     for tool in ("Xvfb", "xdotool", "xwininfo", "import", "convert"):
         if not shutil.which(tool):
             raise SystemExit("window_test: %s is missing: scripts/bootstrap.sh installs it" % tool)
-    packed = pack_all(korvel_pack, library, work)
+    packed = pack_all(korvel_pack, library, missing_import, work)
     display = Display(work, prefix_source)
     try:
         for case in (splash_shows_and_goes, application_closes_splash, timeout_closes_splash,
-                     cached_start_shows_nothing, failure_dialog):
+                     cached_start_shows_nothing, failure_dialog, child_failure_dialog):
             print("case: " + case.__name__, flush=True)
             case(display, packed)
         print("case: no_splash_no_window", flush=True)
