@@ -247,8 +247,9 @@ def visible_windows(display):
 
 def failure_dialog(display, packed):
     """--error-dialog: the failure's line in a dialog after it was written; Enter ends it with 2.
-    Without the option the same failure shows nothing."""
-    for name, dialog in (("dialog", True), ("nodialog", False)):
+    Without the option, or in a console executable, which has its console, the same failure shows
+    nothing."""
+    for name, dialog in (("dialog", True), ("nodialog", False), ("consoledialog", False)):
         fixed = os.path.join(os.path.dirname(packed[name]), name + "_run")
         os.makedirs(fixed, exist_ok=True)  # "Error, target directory already exists."
         before = set(visible_windows(display))
@@ -321,6 +322,7 @@ def pack_all(korvel_pack, library, missing_import, work):
         "plain": (small, []),
         "dialog": (small, ["--error-dialog", "--directory-spec", "{PROGRAM_DIR}\\dialog_run"]),
         "nodialog": (small, ["--directory-spec", "{PROGRAM_DIR}\\nodialog_run"]),
+        "consoledialog": (small, ["--error-dialog", "--console", "--directory-spec", "{PROGRAM_DIR}\\consoledialog_run"]),
     }
     packed = {}
     for name, (folder, options) in variants.items():
