@@ -14,8 +14,6 @@
 #error "a Korvel onefile launcher is a 64-bit (x86-64) program and loads 64-bit main libraries only"
 #endif
 
-#include <windows.h> /* korvel_close_splash() */
-
 /* Exported under the plain name "run_code", which the launcher looks up. On x86-64 there is one
  * calling convention; __cdecl is named so that a 32-bit-minded compiler option cannot change it. */
 #define KORVEL_RUN_CODE_EXPORT __declspec(dllexport)
@@ -25,6 +23,14 @@
 extern "C" {
 #endif
 
+/* The four kernel32 functions it calls, declared as <windows.h> declares them, so that this header
+ * need not include <windows.h> (which, included before <winsock2.h>, clashes with it). */
+__declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableW(const wchar_t* name, wchar_t* buffer,
+                                                                      unsigned long size);
+__declspec(dllimport) void* __stdcall OpenEventW(unsigned long access, int inherit, const wchar_t* name);
+__declspec(dllimport) int __stdcall SetEvent(void* event);
+__declspec(dllimport) int __stdcall CloseHandle(void* handle);
+
 /* Closes the splash image of an executable packed with one (korvel-pack --splash), for an
  * application that wants it gone before it shows a window of its own, which would close it as
  * well. The launcher names an event in KORVEL_ONEFILE_SPLASH while the splash shows; this sets
@@ -32,10 +38,11 @@ extern "C" {
  * program can do the same itself: open the event named there with EVENT_MODIFY_STATE and set it. */
 static __inline void korvel_close_splash(void) {
   wchar_t name[128];
-  const DWORD length = GetEnvironmentVariableW(L"KORVEL_ONEFILE_SPLASH", name, 128);
+  const unsigned long length = GetEnvironmentVariableW(L"KORVEL_ONEFILE_SPLASH", name, 128);
+  void* event;
   if (length == 0 || length >= 128) return;
-  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
-  if (event == NULL) return;
+  event = OpenEventW(/*EVENT_MODIFY_STATE*/ 0x0002, 0, name);
+  if (event == 0) return;
   SetEvent(event);
   CloseHandle(event);
 }
