@@ -10,7 +10,8 @@
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
-#                      [LEVEL <n>] [WINDOW_LOG <n>] [OUTPUT_NAME <file>] [EXCLUDE <pattern>...]
+#                      [LEVEL <n>] [WINDOW_LOG <n>] [FAILURE_EXIT_CODE <n>]
+#                      [OUTPUT_NAME <file>] [EXCLUDE <pattern>...]
 #                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS] [STRIP])
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
@@ -233,7 +234,7 @@ function(korvel_add_onefile name)
   set(own_flags STRIP)
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
             CACHE_NAME)
-  set(numbers LEVEL WINDOW_LOG SPLASH_TIMEOUT)
+  set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE SPLASH_TIMEOUT)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON SPLASH OUTPUT_NAME ${texts} ${numbers})
   set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags};${own_flags}" "${values}" "${lists}")
@@ -317,6 +318,9 @@ function(korvel_add_onefile name)
   endif()
   if(DEFINED arg_WINDOW_LOG AND (arg_WINDOW_LOG LESS 10 OR arg_WINDOW_LOG GREATER 27))
     _korvel_onefile_fail(${name} "WINDOW_LOG takes 10 to 27, not ${arg_WINDOW_LOG}")
+  endif()
+  if(DEFINED arg_FAILURE_EXIT_CODE AND (arg_FAILURE_EXIT_CODE LESS 1 OR arg_FAILURE_EXIT_CODE GREATER 255))
+    _korvel_onefile_fail(${name} "FAILURE_EXIT_CODE takes 1 to 255, not ${arg_FAILURE_EXIT_CODE}")
   endif()
   if(DEFINED arg_SPLASH_TIMEOUT AND arg_SPLASH_TIMEOUT GREATER 3600)
     _korvel_onefile_fail(${name} "SPLASH_TIMEOUT takes 0 to 3600, not ${arg_SPLASH_TIMEOUT}")

@@ -14,7 +14,10 @@
                      0 a library that exports run_code, hosted by the launcher's own child;
                      1 an executable, started itself as the child. Zero in a section
                      written before the field existed, so such a section reads as 0.
-     0x0E14  44      zero
+     0x0E14  4       korvel_failure_exit_code: u32 LE, the exit code of the launcher's own
+                     failures, 1 to 255; 0 (a section written before the field existed)
+                     stands for 2.
+     0x0E18  40      zero
      0x0E40  4       korvel_window_flags: u32 LE, KORVEL_WINDOW_* bits; 0 shows no window
      0x0E44  4       korvel_splash_timeout: u32 LE, seconds the splash stays after the child
                      started; 0: until the application's window shows or the child ends
@@ -43,6 +46,9 @@
 #define KORVEL_MAIN_KIND_OFFSET 0x0E10
 #define KORVEL_MAIN_KIND_RUN_CODE 0
 #define KORVEL_MAIN_KIND_EXECUTABLE 1
+#define KORVEL_FAILURE_EXIT_CODE_OFFSET 0x0E14
+#define KORVEL_FAILURE_EXIT_CODE_UNSET 0
+#define KORVEL_FAILURE_EXIT_CODE_DEFAULT 2
 #define KORVEL_WINDOW_FLAGS_OFFSET 0x0E40
 #define KORVEL_WINDOW_SPLASH 0x1       /* a splash image while the parent unpacks */
 #define KORVEL_WINDOW_ERROR_DIALOG 0x2 /* a failure's message in a message box too */

@@ -9,6 +9,9 @@ extern "C" const wchar_t korvel_version[];
 extern "C" const wchar_t korvel_file_version[];
 extern "C" const wchar_t korvel_product_version[];
 extern "C" const uint32_t korvel_main_kind;
+// The exit code of the launcher's own failures; KORVEL_FAILURE_EXIT_CODE_UNSET in an executable
+// packed before the field existed.
+extern "C" const uint32_t korvel_failure_exit_code;
 // KORVEL_CACHE_* bits of contract/section_layout.h: 0 unpacks into a fresh folder per run.
 extern "C" const unsigned int korvel_cache_flags;
 // KORVEL_WINDOW_* bits: the splash image and the failure dialog; 0 shows no window.
@@ -26,3 +29,9 @@ inline bool main_program_is_executable() { return korvel_main_kind == KORVEL_MAI
 inline bool cache_mode() { return (korvel_cache_flags & KORVEL_CACHE_ENABLED) != 0; }
 // Cache mode: every reuse hashes every file of the cache directory.
 inline bool cache_verify() { return (korvel_cache_flags & KORVEL_CACHE_VERIFY) != 0; }
+
+inline int failure_exit_code() {
+  return korvel_failure_exit_code == KORVEL_FAILURE_EXIT_CODE_UNSET
+             ? KORVEL_FAILURE_EXIT_CODE_DEFAULT
+             : static_cast<int>(korvel_failure_exit_code);
+}

@@ -1,5 +1,6 @@
-// Every failure message, its channel and its exit code. Above the removal of the target
-// directory, which a failure after its creation runs before the exit, and the failure dialog.
+// Every failure message, its channel and its exit code (the one packed into the header page).
+// Above the removal of the target directory, which a failure after its creation runs before the exit,
+// and the failure dialog.
 #include "base/failure_catalogue.h"
 
 #include <windows.h>
@@ -9,12 +10,12 @@
 #include <string>
 
 #include "base/abnormal_termination.h"
+#include "base/build_settings.h"
 #include "base/error_dialog.h"
 #include "base/target_removal.h"
 
 namespace {
 
-constexpr int kFailureExitCode = 2;
 constexpr DWORD kLanguageEnglishUnitedStates = 1033;
 
 constexpr char kDecodeAttachedData[] = "Error, couldn't decode attached data.";
@@ -57,7 +58,7 @@ std::string printable_path(const wchar_t* text) {
   fflush(stderr);
   if (run_created_folders()) discard_target_directory();
   show_error_dialog(line.c_str());
-  exit(kFailureExitCode);
+  exit(failure_exit_code());
 }
 
 std::string line_of(const char* format, const wchar_t* path) {

@@ -42,6 +42,11 @@ korvel_product_version:  /* 0.0.0 */
 korvel_main_kind:
     .long KORVEL_MAIN_KIND_RUN_CODE
 
+    .org section_start + KORVEL_FAILURE_EXIT_CODE_OFFSET
+    .globl korvel_failure_exit_code
+korvel_failure_exit_code:  /* 2 */
+    .long KORVEL_FAILURE_EXIT_CODE_UNSET
+
     .org section_start + KORVEL_WINDOW_FLAGS_OFFSET
     .globl korvel_window_flags
 korvel_window_flags:  /* no splash, no dialog */

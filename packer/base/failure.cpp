@@ -19,6 +19,8 @@ std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; 
 
 }  // namespace
 
+const char kInterruptedLine[] = "korvel-pack: interrupted\n";
+
 std::string internal_error_message(std::string_view what) { return "internal error: " + std::string(what); }
 void fail_internal(std::string_view what) { fail(kExitBadInput, internal_error_message(what)); }
 
@@ -26,7 +28,10 @@ std::string error_text(int error) {
   return error == kErrorNotRegularFile ? "Not a regular file" : std::strerror(error);
 }
 
-void fail_unknown_option(std::string_view argument) { fail_usage("unknown option " + quoted(argument)); }
+void fail_unknown_option(std::string_view argument, std::string_view nearest) {
+  fail_usage("unknown option " + quoted(argument) +
+             (nearest.empty() ? "" : "; did you mean " + quoted(nearest) + "?"));
+}
 void fail_missing_value(std::string_view option) {
   fail_usage("option " + std::string(option) + " needs a value");
 }
@@ -123,6 +128,17 @@ void fail_cache_spec_base(std::string_view spec) {
 void fail_cache_name(std::string_view name, std::string_view why) {
   fail_usage("--cache-name " + quoted(name) + " " + std::string(why));
 }
+void fail_cache_folder_name_too_long(std::string_view name, size_t units, size_t limit) {
+  fail_usage("the cache directory's folder name " + quoted(name) + " is " + std::to_string(units) +
+             " UTF-16 units long; Windows takes at most " + std::to_string(limit) +
+             " in one name (shorten --cache-name or --directory-spec)");
+}
+void fail_cache_path_too_long(std::string_view spec, size_t units, size_t limit) {
+  fail_usage("--directory-spec " + quoted(spec) + " gives a cache directory of at least " +
+             std::to_string(units) +
+             " UTF-16 units with the launcher's staging name beside it; the launcher holds at most " +
+             std::to_string(limit));
+}
 void fail_output_inside_input(std::string_view option, std::string_view output,
                               std::string_view input_folder) {
   fail_usage(std::string(option) + " " + quoted(output) + " lies inside the input folder " +
@@ -200,8 +216,12 @@ void fail_main_program_unusable(std::string_view name, std::string_view problem)
 void fail_main_program_damaged(std::string_view name, std::string_view detail) {
   fail(kExitBadInput, "main program " + quoted(name) + " cannot be started: " + std::string(detail));
 }
-void fail_main_library_no_run_code(std::string_view name) {
-  fail(kExitBadInput, "main library " + quoted(name) + " exports no run_code");
+void fail_main_library_no_run_code(std::string_view name, bool cpp_name_exported) {
+  fail(kExitBadInput,
+       "main library " + quoted(name) + " exports no run_code" +
+           (cpp_name_exported ? " (a C++ name for it is exported: include <korvel/run_code.h>, which "
+                                "declares it extern \"C\")"
+                              : ""));
 }
 void fail_main_library_damaged(std::string_view name, std::string_view detail) {
   fail(kExitBadInput, "main library " + quoted(name) + " cannot be loaded as a DLL: " + std::string(detail));
@@ -303,6 +323,9 @@ void fail_output_folder_missing(std::string_view folder) {
 void fail_output_not_regular(std::string_view path, std::string_view kind) {
   fail(kExitBadInput, "output " + quoted(path) + " exists and is " + std::string(kind) +
                           "; korvel-pack replaces only a regular file");
+}
+void fail_output_not_packed(std::string_view path) {
+  fail(kExitBadInput, quoted(path) + " exists and is not a packed executable; remove it or pass --force");
 }
 void fail_write(std::string_view path, int error) {
   fail(kExitBadInput, "couldn't write " + quoted(path) + ": " + error_text(error));

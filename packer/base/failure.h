@@ -17,6 +17,9 @@ struct PackFailure {
   std::string message;
 };
 
+// What an interrupt (Ctrl+C, a signal) prints on stderr before the process dies of it.
+extern const char kInterruptedLine[];
+
 // The message for an exception that no fail_* operation raised.
 std::string internal_error_message(std::string_view what);
 // A check of korvel-pack's own work that does not hold: that message (exit code 1).
@@ -26,7 +29,8 @@ std::string internal_error_message(std::string_view what);
 std::string error_text(int error);
 
 // Usage errors (exit code 2).
-[[noreturn]] void fail_unknown_option(std::string_view argument);
+// `nearest` is the known option that `argument` may be a slip for, or empty.
+[[noreturn]] void fail_unknown_option(std::string_view argument, std::string_view nearest);
 [[noreturn]] void fail_missing_value(std::string_view option);
 [[noreturn]] void fail_repeated_option(std::string_view option);
 [[noreturn]] void fail_missing_option(std::string_view option);
@@ -55,6 +59,8 @@ std::string error_text(int error);
 [[noreturn]] void fail_cache_spec_per_run(std::string_view spec);
 [[noreturn]] void fail_cache_spec_base(std::string_view spec);
 [[noreturn]] void fail_cache_name(std::string_view name, std::string_view why);
+[[noreturn]] void fail_cache_folder_name_too_long(std::string_view name, size_t units, size_t limit);
+[[noreturn]] void fail_cache_path_too_long(std::string_view spec, size_t units, size_t limit);
 [[noreturn]] void fail_name_cache_file(std::string_view name, std::string_view file);
 [[noreturn]] void fail_output_inside_input(std::string_view option, std::string_view output,
                                            std::string_view input_folder);
@@ -90,7 +96,8 @@ std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll);
 // An executable main program: `problem` as for a library; `detail` what its headers get wrong.
 [[noreturn]] void fail_main_program_unusable(std::string_view name, std::string_view problem);
 [[noreturn]] void fail_main_program_damaged(std::string_view name, std::string_view detail);
-[[noreturn]] void fail_main_library_no_run_code(std::string_view name);
+// `cpp_name_exported`: a C++ name for run_code is, which says how to mend it.
+[[noreturn]] void fail_main_library_no_run_code(std::string_view name, bool cpp_name_exported);
 // An x86-64 image whose headers or tables are damaged; the form of an ImageFailure.
 [[noreturn]] void fail_main_library_damaged(std::string_view name, std::string_view detail);
 [[noreturn]] void fail_dll_damaged(std::string_view name, std::string_view detail);
@@ -126,6 +133,7 @@ std::string added_dll_text(std::string_view dll, std::string_view folder);
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);
 // `kind` says what is there: "a folder", "a device", ...
 [[noreturn]] void fail_output_not_regular(std::string_view path, std::string_view kind);
+[[noreturn]] void fail_output_not_packed(std::string_view path);
 [[noreturn]] void fail_write(std::string_view path, int error);
 [[noreturn]] void fail_rename(std::string_view from, std::string_view to, int error);
 [[noreturn]] void fail_block_too_large(uint64_t largest_length);

@@ -6,6 +6,17 @@
 #include "contract/run_code_export.h"
 #include "dependencies/image_file.h"
 
+namespace {
+
+// A run_code defined without <korvel/run_code.h>'s extern "C" is exported under its C++ name:
+// g++'s "_Z8run_code..." ("_ZN...8run_code..." in a namespace) or MSVC's "?run_code@...".
+bool is_cpp_name_of_run_code(const std::string& name) {
+  return (name.rfind("_Z", 0) == 0 && name.find("8run_code") != std::string::npos) ||
+         name.rfind("?run_code@", 0) == 0;
+}
+
+}  // namespace
+
 MainProgramKind check_main_program(const SourceFile& main) {
   const std::string& name = main.relative_path;
   const ImageFile file = read_image_file(main.full_path, name);
@@ -23,7 +34,8 @@ MainProgramKind check_main_program(const SourceFile& main) {
     return MainProgramKind::executable;
   }
   const PeImage image(name, file.bytes, fail_main_library_damaged);
-  if (!image.exports(kRunCodeExportName)) fail_main_library_no_run_code(name);
+  if (!image.exports(kRunCodeExportName))
+    fail_main_library_no_run_code(name, image.exports_where(is_cpp_name_of_run_code));
   return MainProgramKind::library;
 }
 

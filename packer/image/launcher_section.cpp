@@ -40,6 +40,7 @@ std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const H
   put_text(page, KORVEL_FILE_VERSION_OFFSET, texts.file_version);
   put_text(page, KORVEL_PRODUCT_VERSION_OFFSET, texts.product_version);
   store_u32(page.data() + KORVEL_MAIN_KIND_OFFSET, static_cast<uint32_t>(settings.main_kind));
+  store_u32(page.data() + KORVEL_FAILURE_EXIT_CODE_OFFSET, settings.failure_exit_code);
   return page;
 }
 
@@ -80,5 +81,12 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
     return false;
   }
   decoded->main_kind = static_cast<MainProgramKind>(kind);
+  const uint32_t exit_code = load_u32(page + KORVEL_FAILURE_EXIT_CODE_OFFSET);
+  if (exit_code > 255) {
+    *problem = "its failure exit code is " + std::to_string(exit_code) + ", above 255";
+    return false;
+  }
+  decoded->failure_exit_code =
+      exit_code == KORVEL_FAILURE_EXIT_CODE_UNSET ? KORVEL_FAILURE_EXIT_CODE_DEFAULT : exit_code;
   return true;
 }

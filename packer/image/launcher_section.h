@@ -31,6 +31,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_file_version", KORVEL_FILE_VERSION_OFFSET},
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
+    {"korvel_failure_exit_code", KORVEL_FAILURE_EXIT_CODE_OFFSET},
     {"korvel_window_flags", KORVEL_WINDOW_FLAGS_OFFSET},
     {"korvel_splash_timeout", KORVEL_SPLASH_TIMEOUT_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
@@ -50,6 +51,7 @@ struct SectionTexts {
 struct HeaderSettings {
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_UNSET;
   uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
   uint32_t splash_timeout = 0;  // seconds
 };
@@ -64,10 +66,11 @@ struct HeaderPage {
   uint32_t cache_flags = 0;
   PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
+  uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_DEFAULT;  // an unset field reads as its default
   uint32_t window_flags = 0;
   uint32_t splash_timeout = 0;
 };
 
 // Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two is such a failure.
+// A main program kind other than the two, or a failure exit code above 255, is such a failure.
 bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);

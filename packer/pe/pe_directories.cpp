@@ -134,6 +134,10 @@ std::vector<ImportedDll> PeImage::imported_dlls() const {
 }
 
 bool PeImage::exports(std::string_view name) const {
+  return exports_where([name](const std::string& exported) { return exported == name; });
+}
+
+bool PeImage::exports_where(const std::function<bool(const std::string&)>& matches) const {
   const uint64_t directory = headers_.optional.DataDirectory[kImageDirectoryEntryExport].VirtualAddress;
   if (directory == 0) return false;
   const unsigned char* table =
@@ -148,7 +152,8 @@ bool PeImage::exports(std::string_view name) const {
       bytes_.data() + offset_of(load_u32(table + kExportAddressOfNameOrdinalsOffset),
                                 uint64_t{name_count} * 2, "the export directory's ordinal table");
   for (uint32_t i = 0; i < name_count; ++i) {
-    if (name_at(load_u32(names + 4 * uint64_t{i}), "export name " + std::to_string(i + 1)) != name) continue;
+    if (!matches(name_at(load_u32(names + 4 * uint64_t{i}), "export name " + std::to_string(i + 1))))
+      continue;
     const uint16_t ordinal = load_u16(ordinals + 2 * uint64_t{i});
     return ordinal < function_count &&
            u32_at(functions + 4 * uint64_t{ordinal}, "the export directory's function table") != 0;

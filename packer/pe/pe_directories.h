@@ -3,6 +3,7 @@
 // RVA is checked against the headers and the sections' raw data before anything is read there.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ class PeImage {
   std::vector<ImportedDll> imported_dlls() const;
   // Whether the export directory has `name` among its names, for a function that is there.
   bool exports(std::string_view name) const;
+  // Whether it has a name that `matches` among them, likewise.
+  bool exports_where(const std::function<bool(const std::string&)>& matches) const;
 
  private:
   // Says what is wrong with the image through `fail`; does not return.

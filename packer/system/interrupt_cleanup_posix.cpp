@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,8 +22,32 @@ struct TemporarySlot {
 TemporarySlot g_temporaries[kSlotCount];
 // The signal mask that an InterruptsHeldBack restores; one is alive at a time.
 sigset_t g_mask_before_hold;
+// Written by the tool's progress line, read by the handler.
+volatile sig_atomic_t g_progress_line_length = 0;
+const char* g_interrupted_line = "";
+char g_spaces[64];
+
+void write_all(const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDERR_FILENO, text, length);
+    if (written <= 0) return;
+    text += written, length -= static_cast<size_t>(written);
+  }
+}
+
+// A carriage return, spaces over what the progress line covers, a carriage return.
+void clear_progress_line() {
+  size_t left = static_cast<size_t>(g_progress_line_length);
+  if (left == 0) return;
+  write_all("\r", 1);
+  for (; left > 0; left -= std::min(left, sizeof g_spaces))
+    write_all(g_spaces, std::min(left, sizeof g_spaces));
+  write_all("\r", 1);
+}
 
 void remove_temporaries_and_die(int signal_number) {
+  clear_progress_line();
+  write_all(g_interrupted_line, std::strlen(g_interrupted_line));
   for (int slot = kSlotCount - 1; slot >= 0; --slot) {
     if (!g_temporaries[slot].in_use) continue;
     if (unlink(g_temporaries[slot].path) != 0) rmdir(g_temporaries[slot].path);
@@ -57,7 +82,11 @@ void forget_temporary(int slot) {
   if (slot >= 0) g_temporaries[slot].in_use = 0;
 }
 
-void remove_temporaries_on_interrupt() {
+void note_progress_line_length(size_t length) { g_progress_line_length = static_cast<sig_atomic_t>(length); }
+
+void remove_temporaries_on_interrupt(const char* line) {
+  g_interrupted_line = line;
+  std::memset(g_spaces, ' ', sizeof g_spaces);
   struct sigaction action {};
   action.sa_handler = remove_temporaries_and_die;
   action.sa_mask = interrupt_signals();

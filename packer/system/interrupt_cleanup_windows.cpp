@@ -20,8 +20,26 @@ struct TemporarySlot {
 TemporarySlot g_temporaries[kSlotCount];
 // Held by an InterruptsHeldBack, and by the handler while it removes the temporaries.
 SRWLOCK g_hold = SRWLOCK_INIT;
+// Written by the tool's progress line, read by the handler.
+volatile LONG g_progress_line_length = 0;
+const char* g_interrupted_line = "";
+
+void write_error(const char* text, DWORD length) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written, nullptr);
+}
 
 BOOL WINAPI remove_temporaries(DWORD) {
+  const LONG covered = g_progress_line_length;
+  if (covered > 0) {
+    char spaces[64];
+    for (char& c : spaces) c = ' ';
+    write_error("\r", 1);
+    for (LONG left = covered; left > 0; left -= 64)
+      write_error(spaces, left < 64 ? static_cast<DWORD>(left) : 64);
+    write_error("\r", 1);
+  }
+  write_error(g_interrupted_line, static_cast<DWORD>(lstrlenA(g_interrupted_line)));
   AcquireSRWLockExclusive(&g_hold);
   for (int slot = kSlotCount - 1; slot >= 0; --slot) {
     if (!g_temporaries[slot].in_use) continue;
@@ -50,7 +68,14 @@ void forget_temporary(int slot) {
   if (slot >= 0) InterlockedExchange(&g_temporaries[slot].in_use, 0);
 }
 
-void remove_temporaries_on_interrupt() { SetConsoleCtrlHandler(remove_temporaries, TRUE); }
+void note_progress_line_length(size_t length) {
+  InterlockedExchange(&g_progress_line_length, static_cast<LONG>(length));
+}
+
+void remove_temporaries_on_interrupt(const char* line) {
+  g_interrupted_line = line;
+  SetConsoleCtrlHandler(remove_temporaries, TRUE);
+}
 
 InterruptsHeldBack::InterruptsHeldBack() { AcquireSRWLockExclusive(&g_hold); }
 InterruptsHeldBack::~InterruptsHeldBack() { ReleaseSRWLockExclusive(&g_hold); }

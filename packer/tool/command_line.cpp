@@ -1,17 +1,24 @@
-// Option parsing for korvel-pack: "--name value" or "--name=value", each option at most once.
+// The table of korvel-pack's options, the --help text made from it, and the parsing: "--name
+// value" or "--name=value", each option at most once.
 #include "tool/command_line.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "base/failure.h"
 #include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
 #include "resources/splash_image.h"
 
+namespace {
+
+// Values of number options are checked against the row's range before they are stored.
+int number(const std::string& value) { return std::stoi(value); }
+
 // clang-format off
-const char kUsageText[] =
+const char kUsageHead[] =
     "usage: korvel-pack --input DIR --main NAME --output FILE.exe [options]\n"
     "       korvel-pack --input DIR --main NAME --block-output FILE [--level N] [--threads N]\n"
     "       korvel-pack --list APP.exe [--json]\n"
@@ -25,149 +32,271 @@ const char kUsageText[] =
     "DIR, be one of Windows' own DLLs or be found in a --dll-search folder.\n"
     "Links to regular files are packed as files; links to folders, fifos, sockets and\n"
     "devices are refused, and so are names that Windows or the launcher cannot take.\n"
-    "\n"
-    "  --input DIR              folder of the application (required)\n"
-    "  --main NAME              main program, relative to DIR (required)\n"
-    "  --output FILE            write the executable FILE, outside DIR\n"
-    "  --block-output FILE      write only the attached data block to FILE, outside DIR\n"
-    "  --level N                zstd level 1..22 (default 19)\n"
-    "  --window-log N           largest window the frame may declare: 2^N bytes, N from\n"
-    "                           10 to 27 (default 25). The window is the smallest power\n"
-    "                           of two that covers the payload, up to that. 27 gives the\n"
-    "                           smallest executables; a smaller window unpacks faster\n"
-    "                           and with less memory\n"
-    "  --threads N              zstd worker threads (default: one per hardware thread,\n"
-    "                           at most 16); the output is the same for every N, and 1\n"
-    "                           means a single compressing thread\n"
-    "  --exclude PATTERN        leave out what PATTERN matches (repeatable): a glob over\n"
-    "                           the path below DIR with '/' or '\\' between folders, '*'\n"
-    "                           and '?' within a name, '**' across folders. Without a\n"
-    "                           separator it matches a name at any depth (--exclude .git\n"
-    "                           leaves out every .git folder); with a trailing one,\n"
-    "                           folders only. Letter case counts\n"
-    "  --quiet                  no progress line, summary or warnings; errors still print\n"
-    "Executables only:\n"
-    "  --console                console subsystem\n"
-    "  --gui                    GUI subsystem. Without either, the subsystem of an\n"
-    "                           executable main program, and GUI for a DLL\n"
-    "  --directory-spec SPEC    unpack directory template (default\n"
-    "                           {TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). Each run\n"
-    "                           creates the folder and deletes it afterwards; the\n"
-    "                           launcher refuses one that exists already unless a run\n"
-    "                           left it behind. SPEC must begin with {TEMP}, {HOME},\n"
-    "                           {CACHE_DIR}, {PROGRAM_DIR} or a drive and end in\n"
-    "                           literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
-    "                           its last component. Without one of those four, only\n"
-    "                           one run at a time can go on (a warning)\n"
-    "  --cache                  unpack once into {CACHE_DIR}\\Korvel\\NAME\\ID (ID: the\n"
-    "                           payload's hash) and start from there again while it\n"
-    "                           holds exactly the packed files; the two most recently\n"
-    "                           used versions are kept. --directory-spec then names\n"
-    "                           the folder instead of {CACHE_DIR}\\Korvel: below\n"
-    "                           {CACHE_DIR} or {HOME}, without per-run keys\n"
-    "  --cache-name NAME        NAME of the cache (default: the output's file name\n"
-    "                           without extension)\n"
-    "  --cache-verify           every start from the cache also hashes every file\n"
-    "  --version V              version text for {VERSION} (default 1.0.0)\n"
-    "  --file-version V         file version (default: --version); its leading\n"
-    "                           a.b.c.d numbers also become the numeric file version\n"
-    "  --product-version V      product version (default: --version), likewise\n"
-    "  --company TEXT           CompanyName of the version information\n"
-    "  --description TEXT       FileDescription\n"
-    "  --product-name TEXT      ProductName\n"
-    "  --copyright TEXT         LegalCopyright\n"
-    "  --icon FILE.ico          the executable's icon\n"
-    "  --splash IMAGE           a PNG or BMP of at most 2048x2048 pixels, shown from\n"
-    "                           when a start unpacks until the application shows a\n"
-    "                           window, calls korvel_close_splash() or ends\n"
-    "  --splash-timeout SECONDS with --splash: close it this long after the\n"
-    "                           application started at the latest (default 10; 0: no\n"
-    "                           limit)\n"
-    "  --error-dialog           a GUI executable also shows the launcher's failure\n"
-    "                           messages in a message box\n"
-    "  --utf8                   UTF-8 as the process code page (activeCodePage)\n"
-    "  --dpi-aware              per-monitor DPI awareness (PerMonitorV2)\n"
-    "  --require-admin          ask for elevation (requireAdministrator)\n"
-    "  --templates DIR          folder with launcher-gui.exe and launcher-console.exe\n"
-    "                           (default: the kit's share/korvel-onefile/templates)\n"
-    "  --dll-search DIR         a folder to take the DLLs from that the main library\n"
-    "                           needs and DIR lacks; each one taken is packed beside\n"
-    "                           it (repeatable, searched in the order given)\n"
-    "  --assume-system NAME     take the DLL NAME as one of Windows' own (repeatable)\n"
-    "  --allow-missing-dlls     warn about DLLs that nothing provides instead of\n"
-    "                           refusing the pack\n"
-    "Looking inside:\n"
-    "  --list APP.exe           show the entries, the frame, the build texts, the\n"
-    "                           subsystem, the manifest options, the version\n"
-    "                           information, the icon's sizes and the main program\n"
-    "  --json                   with --list: the same as one JSON object\n"
-    "  --extract APP.exe        write the entries below --output DIR, which must be\n"
-    "                           missing or empty\n"
-    "  -h, --help               show this text\n"
-    "  --version                as the only option: show korvel-pack's version\n"
+    "\n";
+const char kUsageTail[] =
+    "  -V, --version            as the only option: show korvel-pack's version\n"
     "\n"
     "A pack ends with one line on stderr that says what it wrote; while it\n"
     "compresses, a terminal shows its progress.\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
     "On failure no output is left behind and an existing one is untouched; an\n"
-    "existing output must be a regular file, which a successful pack replaces.\n";
+    "existing output must be a regular file, which a successful pack replaces;\n"
+    "an --output only when it is a packed executable or empty, unless --force.\n";
 // clang-format on
+
+// The column where the help texts begin.
+constexpr size_t kHelpColumn = 27;
+
+}  // namespace
+
+// clang-format off
+const std::vector<OptionRow> kOptionRows = {
+    {"--input", "", OptionValue::nonempty, kForPack,
+     [](PackOptions& o, const std::string& v) { o.input_folder = v; }, "DIR",
+     "folder of the application (required)"},
+    {"--main", "", OptionValue::nonempty, kForPack,
+     [](PackOptions& o, const std::string& v) { o.main_library = v; }, "NAME",
+     "main program, relative to DIR (required)"},
+    {"--output", "-o", OptionValue::nonempty, kForExecutable | kForExtract,
+     [](PackOptions& o, const std::string& v) { o.output_path = v; }, "FILE",
+     "write the executable FILE, outside DIR"},
+    {"--block-output", "", OptionValue::nonempty, kForBlock,
+     [](PackOptions& o, const std::string& v) { o.block_output_path = v; }, "FILE",
+     "write only the attached data block to FILE, outside DIR"},
+    {"--level", "", OptionValue::number, kForPack,
+     [](PackOptions& o, const std::string& v) { o.level = number(v); }, "N",
+     "zstd level 1..22 (default 19)", {}, kMinCompressionLevel, kMaxCompressionLevel},
+    {"--window-log", "", OptionValue::number, kForPack,
+     [](PackOptions& o, const std::string& v) { o.window_log_cap = static_cast<unsigned>(number(v)); }, "N",
+     "largest window the frame may declare: 2^N bytes, N from\n"
+     "10 to 27 (default 25). The window is the smallest power\n"
+     "of two that covers the payload, up to that. 27 gives the\n"
+     "smallest executables; a smaller window unpacks faster\n"
+     "and with less memory",
+     {}, static_cast<int>(kMinWindowLog), static_cast<int>(kMaxWindowLog)},
+    {"--threads", "", OptionValue::number, kForPack,
+     [](PackOptions& o, const std::string& v) { o.threads = static_cast<unsigned>(number(v)); }, "N",
+     "zstd worker threads (default: one per hardware thread,\n"
+     "at most 16); the output is the same for every N, and 1\n"
+     "means a single compressing thread. Each thread holds\n"
+     "about 95 MB at the default level and window (1.6 GB\n"
+     "at 16): fewer threads take less memory and more time",
+     {}, 1, kMaxThreads},
+    {"--exclude", "", OptionValue::repeated, kForPack,
+     [](PackOptions& o, const std::string& v) { o.excludes.push_back(v); }, "PATTERN",
+     "leave out what PATTERN matches (repeatable): a glob over\n"
+     "the path below DIR with '/' or '\\' between folders, '*'\n"
+     "and '?' within a name, '**' across folders. Without a\n"
+     "separator it matches a name at any depth (--exclude .git\n"
+     "leaves out every .git folder); with a trailing one,\n"
+     "folders only. Letter case counts"},
+    {"--quiet", "-q", OptionValue::none, kForAnyMode,
+     [](PackOptions& o, const std::string&) { o.quiet = true; }, "",
+     "no progress line, summary or warnings; errors still print"},
+
+    {"--console", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.console = true; }, "",
+     "console subsystem", "Executables only:"},
+    {"--gui", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.gui = true; }, "",
+     "GUI subsystem. Without either, the subsystem of an\n"
+     "executable main program, and GUI for a DLL"},
+    {"--directory-spec", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.directory_spec = v; }, "SPEC",
+     "unpack directory template (default\n"
+     "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}). Each run\n"
+     "creates the folder and deletes it afterwards; the\n"
+     "launcher refuses one that exists already unless a run\n"
+     "left it behind. SPEC must begin with {TEMP}, {HOME},\n"
+     "{CACHE_DIR}, {PROGRAM_DIR} or a drive and end in\n"
+     "literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
+     "its last component. Without one of those four, only\n"
+     "one run at a time can go on (a warning)"},
+    {"--cache", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.cache = true; }, "",
+     "unpack once into {CACHE_DIR}\\Korvel\\NAME\\ID (ID: the\n"
+     "payload's hash) and start from there again while it\n"
+     "holds exactly the packed files; the two most recently\n"
+     "used versions are kept. --directory-spec then names\n"
+     "the folder instead of {CACHE_DIR}\\Korvel: below\n"
+     "{CACHE_DIR} or {HOME}, without per-run keys"},
+    {"--cache-name", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.cache_name = v; }, "NAME",
+     "NAME of the cache (default: the output's file name\n"
+     "without extension)"},
+    {"--cache-verify", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.cache_verify = true; }, "",
+     "every start from the cache also hashes every file"},
+    {"--version", "-V", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.version = v; }, "V",
+     "version text for {VERSION} (default 1.0.0)"},
+    {"--file-version", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.file_version = v; }, "V",
+     "file version (default: --version); its leading\n"
+     "a.b.c.d numbers also become the numeric file version"},
+    {"--product-version", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.product_version = v; }, "V",
+     "product version (default: --version), likewise"},
+    {"--company", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.company = v; }, "TEXT",
+     "CompanyName of the version information"},
+    {"--description", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.description = v; }, "TEXT",
+     "FileDescription"},
+    {"--product-name", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.product_name = v; }, "TEXT",
+     "ProductName"},
+    {"--copyright", "", OptionValue::text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.copyright = v; }, "TEXT",
+     "LegalCopyright"},
+    {"--icon", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.icon_path = v; }, "FILE.ico",
+     "the executable's icon"},
+    {"--splash", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.splash_path = v; }, "IMAGE",
+     "a PNG or BMP of at most 2048x2048 pixels, shown from\n"
+     "when a start unpacks until the application shows a\n"
+     "window, calls korvel_close_splash() or ends"},
+    {"--splash-timeout", "", OptionValue::number, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.splash_timeout = number(v); }, "SECONDS",
+     "with --splash: close it this long after the\n"
+     "application started at the latest (default 10; 0: no\n"
+     "limit)",
+     {}, 0, kMaxSplashTimeout},
+    {"--error-dialog", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.error_dialog = true; }, "",
+     "a GUI executable also shows the launcher's failure\n"
+     "messages in a message box"},
+    {"--utf8", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.manifest.utf8 = true; }, "",
+     "UTF-8 as the process code page (activeCodePage)"},
+    {"--dpi-aware", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.manifest.dpi_aware = true; }, "",
+     "per-monitor DPI awareness (PerMonitorV2)"},
+    {"--require-admin", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.manifest.require_admin = true; }, "",
+     "ask for elevation (requireAdministrator)"},
+    {"--templates", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.templates_folder = v; }, "DIR",
+     "folder with launcher-gui.exe and launcher-console.exe\n"
+     "(default: the kit's share/korvel-onefile/templates)"},
+    {"--dll-search", "", OptionValue::repeated, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.dlls.search_folders.push_back(v); }, "DIR",
+     "a folder to take the DLLs from that the main library\n"
+     "needs and DIR lacks; each one taken is packed beside\n"
+     "it (repeatable, searched in the order given)"},
+    {"--assume-system", "", OptionValue::repeated, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.dlls.assumed_system.push_back(v); }, "NAME",
+     "take the DLL NAME as one of Windows' own (repeatable)"},
+    {"--allow-missing-dlls", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.dlls.allow_missing = true; }, "",
+     "warn about DLLs that nothing provides instead of\n"
+     "refusing the pack"},
+    {"--failure-exit-code", "", OptionValue::number, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.failure_exit_code = static_cast<unsigned>(number(v)); }, "N",
+     "exit code of the launcher's own failures, 1..255\n"
+     "(default 2), to tell them from the program's codes",
+     {}, 1, 255},
+    {"--force", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.force = true; }, "",
+     "replace --output even when it is neither a packed\n"
+     "executable nor empty"},
+
+    {"--list", "", OptionValue::nonempty, kForList,
+     [](PackOptions& o, const std::string& v) { o.packed_path = v; }, "APP.exe",
+     "show the entries, the frame, the build texts, the\n"
+     "subsystem, the manifest options, the version\n"
+     "information, the icon's sizes and the main program",
+     "Looking inside:"},
+    {"--json", "", OptionValue::none, kForList,
+     [](PackOptions& o, const std::string&) { o.json = true; }, "",
+     "with --list: the same as one JSON object"},
+    {"--extract", "", OptionValue::nonempty, kForExtract,
+     [](PackOptions& o, const std::string& v) { o.packed_path = v; }, "APP.exe",
+     "write the entries below --output DIR, which must be\n"
+     "missing or empty"},
+    {"--help", "-h", OptionValue::none, kForAnyMode,
+     [](PackOptions& o, const std::string&) { o.show_help = true; }, "",
+     "show this text"},
+};
+// clang-format on
+
+bool takes_mode(unsigned modes, Mode mode) {
+  switch (mode) {
+    case Mode::pack_executable:
+      return (modes & kForExecutable) != 0;
+    case Mode::pack_block:
+      return (modes & kForBlock) != 0;
+    case Mode::list:
+      return (modes & kForList) != 0;
+    case Mode::extract:
+      return (modes & kForExtract) != 0;
+  }
+  return false;
+}
+
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (name == row.name || (!row.short_form.empty() && name == row.short_form)) return &row;
+  }
+  return nullptr;
+}
 
 namespace {
 
-const std::vector<std::string> kValueOptions = {
-    "--input",          "--main",          "--output",       "--block-output",
-    "--level",          "--threads",       "--window-log",   "--templates",
-    "--directory-spec", "--version",       "--file-version", "--product-version",
-    "--icon",           "--company",       "--description",  "--product-name",
-    "--copyright",      "--list",          "--extract",      "--cache-name",
-    "--splash",         "--splash-timeout"};
-const std::vector<std::string> kFlagOptions = {"--console",
-                                               "--gui",
-                                               "--utf8",
-                                               "--dpi-aware",
-                                               "--quiet",
-                                               "--require-admin",
-                                               "--help",
-                                               "--json",
-                                               "--cache",
-                                               "--cache-verify",
-                                               "--allow-missing-dlls",
-                                               "--error-dialog"};
-// Options that may be given more than once, each value kept.
-const std::vector<std::string> kRepeatableOptions = {"--exclude", "--dll-search", "--assume-system"};
-// Options that shape an executable, refused where no executable is written.
-const std::vector<std::string> kExecutableOptions = {"--console",
-                                                     "--gui",
-                                                     "--directory-spec",
-                                                     "--version",
-                                                     "--file-version",
-                                                     "--product-version",
-                                                     "--templates",
-                                                     "--icon",
-                                                     "--company",
-                                                     "--description",
-                                                     "--product-name",
-                                                     "--copyright",
-                                                     "--utf8",
-                                                     "--dpi-aware",
-                                                     "--require-admin",
-                                                     "--cache",
-                                                     "--cache-name",
-                                                     "--cache-verify",
-                                                     "--dll-search",
-                                                     "--assume-system",
-                                                     "--allow-missing-dlls",
-                                                     "--splash",
-                                                     "--splash-timeout",
-                                                     "--error-dialog"};
-// Options of a pack, refused by --list and --extract.
-const std::vector<std::string> kPackOptions = {"--input",   "--main",       "--level",
-                                               "--threads", "--window-log", "--exclude"};
-
-bool is_one_of(const std::string& name, const std::vector<std::string>& names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+// Edits between two texts: insertions, deletions, substitutions and swaps of two neighbours.
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
 }
+
+}  // namespace
+
+std::string_view nearest_option(std::string_view argument) {
+  if (argument.empty() || argument[0] != '-') return {};
+  const std::string_view name = argument.substr(0, argument.find('='));
+  std::string_view nearest;
+  size_t nearest_distance = SIZE_MAX;
+  for (const OptionRow& row : kOptionRows) {
+    const size_t distance = edit_distance(name, row.name);
+    if (distance < nearest_distance) nearest = row.name, nearest_distance = distance;
+  }
+  // One slip in every three letters of the name at most, and two in all.
+  const size_t letters = nearest.size() - 2;
+  if (nearest_distance == 0 || nearest_distance > 2 || nearest_distance * 3 > letters) return {};
+  return nearest;
+}
+
+std::string usage_text() {
+  std::string text = kUsageHead;
+  for (const OptionRow& row : kOptionRows) {
+    if (!row.heading.empty()) text += std::string(row.heading) + "\n";
+    std::string names = "  ";
+    if (!row.short_form.empty()) names += std::string(row.short_form) + ", ";
+    names += row.name;
+    if (!row.value_name.empty()) names += " " + std::string(row.value_name);
+    names.resize(std::max(names.size() + 1, kHelpColumn), ' ');
+    text += names;
+    for (size_t start = 0; start <= row.help.size();) {
+      const size_t end = std::min(row.help.find('\n', start), row.help.size());
+      if (start > 0) text += std::string(kHelpColumn, ' ');
+      text += std::string(row.help.substr(start, end - start)) + "\n";
+      start = end + 1;
+    }
+  }
+  return text + kUsageTail;
+}
+
+namespace {
 
 int parse_number(const std::string& option, const std::string& text, int minimum, int maximum) {
   long value = 0;
@@ -180,17 +309,19 @@ int parse_number(const std::string& option, const std::string& text, int minimum
   return static_cast<int>(value);
 }
 
-std::string value_or(const std::map<std::string, std::string>& given, const std::string& option,
-                     const std::string& fallback) {
-  const auto it = given.find(option);
-  return it != given.end() ? it->second : fallback;
-}
-
-void refuse_options(const std::map<std::string, std::string>& given, const std::vector<std::string>& names,
-                    const char* mode) {
-  for (const std::string& name : names) {
-    if (given.count(name)) fail_option_not_for_mode(name, mode);
+// The name a mode is refused under: the option that chose it.
+const char* mode_option(Mode mode) {
+  switch (mode) {
+    case Mode::pack_executable:
+      return "--output";
+    case Mode::pack_block:
+      return "--block-output";
+    case Mode::list:
+      return "--list";
+    case Mode::extract:
+      return "--extract";
   }
+  return "";
 }
 
 }  // namespace
@@ -198,126 +329,86 @@ void refuse_options(const std::map<std::string, std::string>& given, const std::
 PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   PackOptions options;
   // Alone, --version asks for korvel-pack's own; with a pack it is the version text.
-  if (arguments == std::vector<std::string>{"--version"}) {
+  if (arguments.size() == 1 && find_option(arguments[0]) == find_option("--version")) {
     options.show_version = true;
     return options;
   }
-  std::map<std::string, std::string> given;
-  std::map<std::string, std::vector<std::string>> repeated;
+  // The value of each option given, by its row; a flag's is empty.
+  std::map<const OptionRow*, std::vector<std::string>> given;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
+    const OptionRow* row = find_option(std::string_view(argument).substr(0, equals));
     std::optional<std::string> value;
     if (equals != std::string::npos) value = argument.substr(equals + 1);
 
-    if (name == "-h") {
-      given["--help"];
-      continue;
-    }
-    const bool repeatable = is_one_of(name, kRepeatableOptions);
-    const bool takes_value = repeatable || is_one_of(name, kValueOptions);
-    if (!takes_value && !(is_one_of(name, kFlagOptions) && !value)) fail_unknown_option(argument);
-    if (given.count(name) && !repeatable) fail_repeated_option(name);
-    if (takes_value && !value) {
-      if (i + 1 >= arguments.size()) fail_missing_value(name);
+    if (row == nullptr || (row->value == OptionValue::none && value))
+      fail_unknown_option(argument, nearest_option(argument));
+    const bool repeatable = row->value == OptionValue::repeated;
+    if (given.count(row) && !repeatable) fail_repeated_option(row->name);
+    if (row->value != OptionValue::none && !value) {
+      if (i + 1 >= arguments.size()) fail_missing_value(row->name);
       value = arguments[++i];
     }
-    if (repeatable && value->empty()) fail_empty_value(name);
-    given[name] = value.value_or("");
-    if (repeatable) repeated[name].push_back(*value);
+    if (repeatable && value->empty()) fail_empty_value(row->name);
+    given[row].push_back(value.value_or(""));
   }
-  options.excludes = repeated["--exclude"];
+  const auto is_given = [&](std::string_view name) { return given.count(find_option(name)) > 0; };
 
-  if (given.count("--help")) {
+  if (is_given("--help")) {
     options.show_help = true;
     return options;
   }
-  for (const char* path_option : {"--output", "--block-output", "--templates", "--directory-spec", "--icon",
-                                  "--list", "--extract", "--input", "--main", "--cache-name", "--splash"}) {
-    if (given.count(path_option) && given[path_option].empty()) fail_empty_value(path_option);
+  for (const OptionRow& row : kOptionRows) {
+    if (row.value == OptionValue::nonempty && given.count(&row) && given[&row].front().empty())
+      fail_empty_value(row.name);
   }
 
-  options.quiet = given.count("--quiet") > 0;
-  if (given.count("--list") && given.count("--extract")) fail_both_modes();
-  if (given.count("--list") || given.count("--extract")) {
-    const bool listing = given.count("--list") > 0;
-    options.mode = listing ? Mode::list : Mode::extract;
-    options.packed_path = listing ? given["--list"] : given["--extract"];
-    const char* mode = listing ? "--list" : "--extract";
-    refuse_options(given, kExecutableOptions, mode);
-    refuse_options(given, kPackOptions, mode);
-    refuse_options(given, {"--block-output"}, mode);
-    if (listing) refuse_options(given, {"--output"}, mode);
-    if (!listing) refuse_options(given, {"--json"}, mode);
-    if (!listing && !given.count("--output")) fail_missing_option("--output");
-    options.output_path = value_or(given, "--output", "");
-    options.json = given.count("--json") > 0;
-    return options;
+  if (is_given("--list") && is_given("--extract")) fail_both_modes();
+  const bool inspecting = is_given("--list") || is_given("--extract");
+  if (inspecting) {
+    options.mode = is_given("--list") ? Mode::list : Mode::extract;
+  } else {
+    for (const char* required : {"--input", "--main"}) {
+      if (!is_given(required)) fail_missing_option(required);
+    }
+    const bool executable = is_given("--output");
+    if (executable && is_given("--block-output")) fail_both_outputs();
+    if (!executable && !is_given("--block-output")) fail_no_output();
+    options.mode = executable ? Mode::pack_executable : Mode::pack_block;
   }
-
-  for (const char* required : {"--input", "--main"}) {
-    if (!given.count(required)) fail_missing_option(required);
+  for (const auto& [row, values] : given) {
+    if (!takes_mode(row->modes, options.mode)) fail_option_not_for_mode(row->name, mode_option(options.mode));
   }
-  const bool executable = given.count("--output") > 0;
-  if (executable && given.count("--block-output")) fail_both_outputs();
-  if (!executable && !given.count("--block-output")) fail_no_output();
-  if (!executable) refuse_options(given, kExecutableOptions, "--block-output");
-  refuse_options(given, {"--json"}, executable ? "--output" : "--block-output");
+  if (options.mode == Mode::extract && !is_given("--output")) fail_missing_option("--output");
 
-  options.mode = executable ? Mode::pack_executable : Mode::pack_block;
-  options.input_folder = given["--input"];
-  options.main_library = given["--main"];
+  options.level = kDefaultCompressionLevel;
+  options.threads = std::min(default_thread_count(), kMaxDefaultThreads);
+  options.window_log_cap = kDefaultWindowLogCap;
+  options.version = kDefaultVersion;
+  options.splash_timeout = kDefaultSplashTimeout;
+  for (const OptionRow& row : kOptionRows) {
+    if (!given.count(&row)) continue;
+    for (const std::string& value : given[&row]) {
+      if (row.value == OptionValue::number)
+        parse_number(std::string(row.name), value, row.minimum, row.maximum);
+      row.store(options, value);
+    }
+  }
+  if (inspecting) return options;
+
   for (const std::string& pattern : options.excludes) {
     if (exclude_pattern_matches(pattern, options.main_library, false))
       fail_main_library_excluded(pattern, options.main_library);
   }
-  options.output_path = value_or(given, "--output", "");
-  options.block_output_path = value_or(given, "--block-output", "");
-  options.level = given.count("--level")
-                      ? parse_number("--level", given["--level"], kMinCompressionLevel, kMaxCompressionLevel)
-                      : kDefaultCompressionLevel;
-  options.threads = given.count("--threads")
-                        ? static_cast<unsigned>(parse_number("--threads", given["--threads"], 1, kMaxThreads))
-                        : std::min(default_thread_count(), kMaxDefaultThreads);
-  options.window_log_cap = given.count("--window-log")
-                               ? static_cast<unsigned>(parse_number("--window-log", given["--window-log"],
-                                                                    static_cast<int>(kMinWindowLog),
-                                                                    static_cast<int>(kMaxWindowLog)))
-                               : kDefaultWindowLogCap;
-  if (given.count("--console") && given.count("--gui")) fail_both_subsystems();
-  options.console = given.count("--console") > 0;
-  options.gui = given.count("--gui") > 0;
-  options.cache = given.count("--cache") > 0;
+  if (options.console && options.gui) fail_both_subsystems();
   for (const char* cache_option : {"--cache-name", "--cache-verify"}) {
-    if (given.count(cache_option) && !options.cache) fail_option_needs_cache(cache_option);
+    if (is_given(cache_option) && !options.cache) fail_option_needs_cache(cache_option);
   }
-  options.cache_verify = given.count("--cache-verify") > 0;
-  options.cache_name = value_or(given, "--cache-name", "");
-  options.directory_spec =
-      value_or(given, "--directory-spec", options.cache ? kDefaultCacheSpec : kDefaultDirectorySpec);
-  options.version = value_or(given, "--version", kDefaultVersion);
-  options.file_version = value_or(given, "--file-version", options.version);
-  options.product_version = value_or(given, "--product-version", options.version);
-  options.templates_folder = value_or(given, "--templates", "");
-  options.icon_path = value_or(given, "--icon", "");
-  options.splash_path = value_or(given, "--splash", "");
-  if (given.count("--splash-timeout") && options.splash_path.empty())
-    fail_option_needs_splash("--splash-timeout");
-  options.splash_timeout =
-      given.count("--splash-timeout")
-          ? parse_number("--splash-timeout", given["--splash-timeout"], 0, kMaxSplashTimeout)
-          : kDefaultSplashTimeout;
-  options.error_dialog = given.count("--error-dialog") > 0;
-  options.company = value_or(given, "--company", "");
-  options.description = value_or(given, "--description", "");
-  options.product_name = value_or(given, "--product-name", "");
-  options.copyright = value_or(given, "--copyright", "");
-  options.manifest.utf8 = given.count("--utf8") > 0;
-  options.manifest.dpi_aware = given.count("--dpi-aware") > 0;
-  options.manifest.require_admin = given.count("--require-admin") > 0;
-  options.dlls.search_folders = repeated["--dll-search"];
-  options.dlls.assumed_system = repeated["--assume-system"];
-  options.dlls.allow_missing = given.count("--allow-missing-dlls") > 0;
+  if (is_given("--splash-timeout") && !is_given("--splash")) fail_option_needs_splash("--splash-timeout");
+  if (!is_given("--directory-spec"))
+    options.directory_spec = options.cache ? kDefaultCacheSpec : kDefaultDirectorySpec;
+  if (!is_given("--file-version")) options.file_version = options.version;
+  if (!is_given("--product-version")) options.product_version = options.version;
   return options;
 }

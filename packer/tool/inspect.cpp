@@ -110,6 +110,7 @@ void list_packed_executable(const std::string& path, bool json) {
   summary.main_kind = block.page.main_kind;
   summary.payload_id = block.page.payload_id;
   summary.cache_flags = block.page.cache_flags;
+  summary.failure_exit_code = block.page.failure_exit_code;
   summary.window_flags = block.page.window_flags;
   summary.splash_timeout = block.page.splash_timeout;
   summary.executable = read_executable_facts(block);

@@ -41,7 +41,7 @@ int run_korvel_pack(int argc, char** argv) {
   try {
     PackOptions options = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (options.show_help) {
-      std::fputs(kUsageText, stdout);
+      std::fputs(usage_text().c_str(), stdout);
       return kExitSuccess;
     }
     if (options.show_version) {
@@ -50,7 +50,7 @@ int run_korvel_pack(int argc, char** argv) {
     }
     set_reports_quiet(options.quiet);
     options.show_progress = !options.quiet && standard_error_is_terminal();
-    remove_temporaries_on_interrupt();
+    remove_temporaries_on_interrupt(kInterruptedLine);
     run(options, started);
     return kExitSuccess;
   } catch (const PackFailure& failure) {

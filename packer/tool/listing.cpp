@@ -88,6 +88,7 @@ std::string text_end(const ListingSummary& s) {
   text += "product version: " + text_of(s.texts.product_version) + "\n";
   text += "payload id: " + payload_id_text(s.payload_id) + "\n";
   text += "cache: " + cache_text(s.cache_flags) + "\n";
+  text += "failure exit code: " + std::to_string(s.failure_exit_code) + "\n";
   text += "subsystem: " +
           (e.subsystem == kImageSubsystemWindowsGui ? std::string("GUI") : subsystem_name(e.subsystem)) +
           "\n";
@@ -153,6 +154,7 @@ std::string json_end(const ListingSummary& s) {
   text += "  \"payload_id\": " + json_string(payload_id_text(s.payload_id)) + ",\n";
   text += "  \"cache\": {\"enabled\": " + json_bool((s.cache_flags & KORVEL_CACHE_ENABLED) != 0) +
           ", \"verify\": " + json_bool((s.cache_flags & KORVEL_CACHE_VERIFY) != 0) + "},\n";
+  text += "  \"failure_exit_code\": " + std::to_string(s.failure_exit_code) + ",\n";
   text += "  \"subsystem\": " + json_string(subsystem_name(e.subsystem)) + ",\n";
   text += "  \"main_program\": " +
           (s.main_program.empty() ? std::string("null")

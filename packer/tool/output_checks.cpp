@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "image/block_reader.h"
 #include "system/host_system.h"
 
 namespace fs = std::filesystem;
@@ -84,4 +85,19 @@ void check_output_path(std::string_view option, const std::string& output, const
     fail_output_not_regular(output, kind_of(type));
   }
   if (names_a_device(output)) fail_output_not_regular(output, "a device");
+}
+
+void check_output_replaceable(const std::string& output) {
+  const fs::path path = host_path(output);
+  std::error_code error;
+  // Through a link: what the user sees at `output` is what it points to. A dangling link holds
+  // nothing to lose.
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status) || (fs::is_regular_file(status) && fs::file_size(path, error) == 0 && !error))
+    return;
+  try {
+    open_packed_block(output);
+  } catch (const PackFailure&) {
+    fail_output_not_packed(output);
+  }
 }

@@ -18,3 +18,7 @@ struct ReadFile {
 // output in messages.
 void check_output_path(std::string_view option, const std::string& output, const std::string& input_folder,
                        const std::vector<ReadFile>& read_files = {});
+
+// Fails unless what is at `output` (through a link) is nothing, an empty file or a packed
+// executable, so that a slip in --output cannot replace a file of another kind; --force skips it.
+void check_output_replaceable(const std::string& output);

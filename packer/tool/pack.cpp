@@ -17,6 +17,7 @@
 #include "resources/icon_file.h"
 #include "resources/splash_image.h"
 #include "resources/version_resource.h"
+#include "tool/cache_path_bound.h"
 #include "tool/directory_spec.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
@@ -54,6 +55,7 @@ SectionTexts section_texts(const PackOptions& options) {
   if (options.cache) {
     texts.directory_spec =
         cache_directory_spec(options.directory_spec, texts.directory_spec, cache_name(options), build);
+    check_cache_directory_fits(options.directory_spec, texts.directory_spec, build);
     // The launcher appends a backslash and the payload id's 32 digits.
     if (texts.directory_spec.size() + 1 + kPayloadIdTextLength > kMaxDirectorySpecUnits) {
       fail_text_too_long("--directory-spec", texts.directory_spec.size() + 1 + kPayloadIdTextLength,
@@ -157,6 +159,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   if (!options.splash_path.empty()) read_files.push_back(ReadFile{"splash image", options.splash_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
+  if (!options.force) check_output_replaceable(options.output_path);
   std::vector<Resource> resources = {
       Resource{kRtManifest, 1, kLanguageEnglishUnitedStates, bytes_of(manifest_text(options.manifest))},
       Resource{kRtVersion, 1, kLanguageEnglishUnitedStates, version_resource_data(version)},
@@ -181,7 +184,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
         return write_attached_block(files, compression, output, largest);
       },
       executable.file(),
-      HeaderSettings{cache_flags(options), main_kind, window_flags(options),
+      HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, window_flags(options),
                      options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_timeout)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "system/host_system.h"
+#include "system/interrupt_cleanup.h"
 #include "tool/report.h"
 
 namespace {
@@ -35,6 +36,7 @@ std::string progress_text(const CompressionProgress& progress, double seconds) {
 ProgressLine::ProgressLine(bool shown) : shown_(shown) {}
 
 ProgressLine::~ProgressLine() {
+  note_progress_line_length(0);
   if (drawn_length_ > 0) write_standard_error("\r" + std::string(drawn_length_, ' ') + "\r");
 }
 
@@ -59,4 +61,5 @@ void ProgressLine::update(const CompressionProgress& progress) {
   if (length < drawn_length_) text += std::string(drawn_length_ - length, ' ');
   write_standard_error("\r" + text);
   drawn_length_ = std::max(length, drawn_length_);
+  note_progress_line_length(drawn_length_);
 }

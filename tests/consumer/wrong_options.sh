@@ -61,8 +61,9 @@ refusal() {
 }
 
 # A correct call configures: the cases below fail for their option, not for the harness.
-output=$(configure "app MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3 STRIP" "$toolchain") \
+output=$(configure "app MAIN_LIBRARY main_dll DIRECTORY app CONSOLE LEVEL 3 STRIP FAILURE_EXIT_CODE 70" "$toolchain") \
   || fail "a correct call failed: $output"
+grep -qE -- "--failure-exit-code=70( |$)" build/build.ninja || fail "no --failure-exit-code=70 in the pack command"
 for folder in "$work/project" "$work/project/vendor/bin"; do
   grep -qE -- "--dll-search=$folder( |$)" build/build.ninja || fail "no --dll-search=$folder in the pack command"
 done
@@ -86,6 +87,8 @@ cases=(
   "app MAIN_LIBRARY not_a_library|MAIN_LIBRARY 'not_a_library' is a UTILITY, not a DLL (add_library(not_a_library SHARED ...))"
   "app MAIN_LIBRARY main_dll LEVEL 23|LEVEL takes 1 to 22, not 23"
   "app MAIN_LIBRARY main_dll WINDOW_LOG 9|WINDOW_LOG takes 10 to 27, not 9"
+  "app MAIN_LIBRARY main_dll FAILURE_EXIT_CODE 0|FAILURE_EXIT_CODE takes 1 to 255, not 0"
+  "app MAIN_LIBRARY main_dll FAILURE_EXIT_CODE 256|FAILURE_EXIT_CODE takes 1 to 255, not 256"
   "app MAIN_LIBRARY main_dll LEVEL fast|LEVEL takes a whole number, not 'fast'"
   "app MAIN_LIBRARY main_dll CACHE_NAME x|CACHE_NAME needs CACHE"
   "app MAIN_LIBRARY main_dll CACHE_VERIFY|CACHE_VERIFY needs CACHE"

@@ -1,5 +1,6 @@
-// What the parent ends with: the application's exit code bit for bit, or 2 when the child
-// could not run the main library; the target directory is gone either way.
+// What the parent ends with: the application's exit code bit for bit, or 2 (or the code packed
+// with --failure-exit-code) when the launcher could not run it; the target directory is gone
+// either way.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,39 @@ TEST(ChildFailure, MainLibraryThatCannotRunEndsTheRunWithItsMessage) {
     EXPECT_EQ(result.out, c.out) << c.name;
     EXPECT_EQ(result.err, c.err) << c.name;
     EXPECT_TRUE(folder_entries(temp).empty()) << c.name;
+  }
+}
+
+// The packed failure exit code ends every failure of the launcher's own, the parent's and the
+// child's (which the parent passes on) alike.
+TEST(FailureExitCode, EveryLauncherFailureEndsWithThePackedCode) {
+  const struct {
+    const char* name;
+    const wchar_t* fixture;
+    bool target_exists;  // the fixed spec's target directory is there before the run
+    std::string out, err;
+  } cases[] = {
+      {"the parent: a target directory that exists", L"app_fixed_code.exe", true,
+       "Error, target directory already exists.\r\n", ""},
+      {"the parent: a program whose DLL is missing", L"missing_dll_code.exe", false, "",
+       system_error_line("Error, couldn't launch child", ERROR_MOD_NOT_FOUND)},
+      {"the child: a library without run_code", L"no_entry_code.exe", false,
+       "Error, DLL entry point not found.\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const std::wstring temp = scratch.make(L"temp");
+    if (c.target_exists) create_folders(temp + L"\\korvel_fixed");
+    const std::wstring app = packed_fixture(c.fixture);
+    // In a current directory without the program's DLL, which the loader would look in too.
+    ProcessOptions options;
+    options.current_directory = scratch.make(L"current dir");
+    ProcessResult result = run_launcher(app, {app, L"exit", L"0"}, temp, options);
+    EXPECT_EQ(result.exit_code, 71u);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(folder_entries(temp).size(), c.target_exists ? 1u : 0u);
   }
 }
 

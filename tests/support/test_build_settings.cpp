@@ -6,6 +6,7 @@ extern "C" const wchar_t korvel_file_version[] = L"1.5.2-file";
 extern "C" const wchar_t korvel_product_version[] = L"1.5.2-product";
 extern "C" const unsigned korvel_main_kind = 0;  // a library that exports run_code
 extern "C" const unsigned int korvel_cache_flags = 0;
+extern "C" const unsigned korvel_failure_exit_code = 0;  // 2
 extern "C" const unsigned int korvel_window_flags = 0;
 extern "C" const unsigned int korvel_splash_timeout = 0;
 extern "C" const unsigned char korvel_payload_id[16] = {};

@@ -36,7 +36,15 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
   native_program.dll = false;
   native_program.subsystem = 1;
   TestImage without_entry;
-  without_entry.exports = {"run", "run_codes"};
+  without_entry.exports = {"run", "run_codes", "_Z9run_codesv"};
+  const auto exporting = [](const char* name) {
+    TestImage image;
+    image.exports = {name};
+    return windows_image(image);
+  };
+  const std::string hint =
+      " exports no run_code (a C++ name for it is exported: include <korvel/run_code.h>, which declares it "
+      "extern \"C\")";
   const struct {
     std::string name;
     std::string content;
@@ -49,6 +57,9 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
        "main program 'tool.exe' is an executable of the subsystem 1, neither a Windows GUI (2) nor a console "
        "(3) program"},
       {"plain.dll", windows_image(without_entry), "main library 'plain.dll' exports no run_code"},
+      {"gnu.dll", exporting("_Z8run_codeiPPw"), "main library 'gnu.dll'" + hint},
+      {"spaced.dll", exporting("_ZN3app8run_codeEiPPw"), "main library 'spaced.dll'" + hint},
+      {"msvc.dll", exporting("?run_code@@YAHHPEAPEA_W@Z"), "main library 'msvc.dll'" + hint},
   };
   for (const auto& c : cases) {
     TestFolder input, work;
@@ -59,6 +70,25 @@ TEST(MainProgram, RefusesWhatTheChildCannotLoadOrCallWithOneLineAndNoOutput) {
     EXPECT_EQ(run.output, "korvel-pack: " + c.line + "\n");
     EXPECT_EQ(work.list(), std::vector<std::string>{}) << c.name;
   }
+}
+
+// What a user gets who defines run_code in C++ without the header: g++ exports the mangled name.
+TEST(MainProgram, RunCodeDefinedWithoutTheHeaderGetsTheHint) {
+  if (std::string(KORVEL_TEST_MINGW_CXX).empty() || template_folder().empty())
+    GTEST_SKIP() << "no mingw compiler passed by the main build";
+  TestFolder input, work;
+  const std::string source = work.write(
+      "main.cpp", "#include <wchar.h>\n__declspec(dllexport) int run_code(int, wchar_t**) { return 0; }\n");
+  const ProgramRun compiled =
+      run_program(KORVEL_TEST_MINGW_CXX, {"-shared", "-o", input.path("main.dll"), source});
+  ASSERT_EQ(compiled.exit_code, 0) << compiled.output;
+  const ProgramRun run = korvel_pack({"--input", input.path(), "--main", "main.dll", "--output",
+                                      work.path("app.exe"), "--templates", template_folder()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(
+      run.output,
+      "korvel-pack: main library 'main.dll' exports no run_code (a C++ name for it is exported: include "
+      "<korvel/run_code.h>, which declares it extern \"C\")\n");
 }
 
 TEST(MainProgram, ADllThatExportsRunCodeIsAMainLibrary) {

@@ -37,6 +37,7 @@ struct OracleCase {
   std::string file_version, product_version;
   std::vector<std::pair<std::string, std::string>> strings;
   std::u16string directory_spec, version, file_version_text, product_version_text;
+  uint32_t failure_exit_code;                     // in the header page; 0 when not given
   uint32_t window_flags = 0, splash_timeout = 0;  // the header page's
 };
 
@@ -76,6 +77,7 @@ TEST_P(SameAsLinker, ByteForByte) {
   oracle.version = c.version;
   oracle.file_version = c.file_version_text;
   oracle.product_version = c.product_version_text;
+  oracle.failure_exit_code = c.failure_exit_code;
   oracle.window_flags = c.window_flags;
   oracle.splash_timeout = c.splash_timeout;
   oracle.rc_text = "#pragma code_page(65001)\n1 24 \"manifest.xml\"\n" + c.icon +
@@ -107,12 +109,13 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}",
      u"1.0.0",
      u"1.0.0",
-     u"1.0.0"},
+     u"1.0.0",
+     0},
     {"console with every text",
      {"--console", "--directory-spec", "{TEMP}\\k\xC3\xB6rvel_{RANDOM}", "--version", "3.1", "--file-version",
       "3.1.4.15-rc1", "--product-version", "v2 \"Snow\"", "--company", "K\xC3\xB6rvel & Co \"Ltd\"",
       "--description", "Back\\slash \xE6\x97\xA5\xE6\x9C\xAC", "--product-name", "Korvel", "--copyright",
-      "\xC2\xA9 2026"},
+      "\xC2\xA9 2026", "--failure-exit-code", "77"},
      true,
      {},
      "",
@@ -129,7 +132,8 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\k\u00F6rvel_{RANDOM}",
      u"3.1",
      u"3.1.4.15-rc1",
-     u"v2 \"Snow\""},
+     u"v2 \"Snow\"",
+     77},
     {"icon and manifest options",
      {"--icon", "{icon}", "--utf8", "--dpi-aware", "--require-admin", "--version", "7.2"},
      false,
@@ -144,7 +148,8 @@ const OracleCase kOracleCases[] = {
      u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}",
      u"7.2",
      u"7.2",
-     u"7.2"},
+     u"7.2",
+     0},
     // The image is resource data as windres stores a file's bytes.
     {"splash and failure dialog",
      {"--splash", "{splash}", "--splash-timeout", "7", "--error-dialog"},
@@ -161,6 +166,7 @@ const OracleCase kOracleCases[] = {
      u"1.0.0",
      u"1.0.0",
      u"1.0.0",
+     0,
      KORVEL_WINDOW_SPLASH | KORVEL_WINDOW_ERROR_DIALOG,
      7},
 };

@@ -147,6 +147,12 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.main_kind) +
       "\n"
+      "    .org start + KORVEL_FAILURE_EXIT_CODE_OFFSET\n"
+      "    .globl korvel_failure_exit_code\n"
+      "korvel_failure_exit_code:\n"
+      "    .long " +
+      std::to_string(input.failure_exit_code) +
+      "\n"
       "    .org start + KORVEL_WINDOW_FLAGS_OFFSET\n"
       "    .globl korvel_window_flags\n"
       "korvel_window_flags:\n"

@@ -36,8 +36,9 @@ struct OracleExecutable {
   std::u16string version = u"1.0.0";
   std::u16string file_version = u"1.0.0";
   std::u16string product_version = u"1.0.0";
-  uint32_t main_kind = 0;    // contract/section_layout.h's KORVEL_MAIN_KIND_*
-  uint32_t cache_flags = 0;  // the payload id is the block's own
+  uint32_t main_kind = 0;          // contract/section_layout.h's KORVEL_MAIN_KIND_*
+  uint32_t cache_flags = 0;        // the payload id is the block's own
+  uint32_t failure_exit_code = 0;  // KORVEL_FAILURE_EXIT_CODE_UNSET
   uint32_t window_flags = 0;
   uint32_t splash_timeout = 0;
   std::string rc_text;  // the resource script; its files are looked up in the work folder

@@ -102,6 +102,67 @@ TEST(CacheOptions, RefusedBeforeAnythingIsRead) {
             std::string::npos);
 }
 
+// The cache directory must fit the launcher's path buffer with the staging folder's longer name
+// beside it, and each of its folder names Windows' 255 UTF-16 units; either bound just under, at
+// and just over it.
+TEST(CacheOptions, ACacheDirectoryThatCannotFitIsRefused) {
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+  TestFolder input, work;
+  input.write("main.dll", main_library_image());
+  const auto repeated = [](const std::string& unit, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  const std::string e_acute = "\xC3\xA9";  // one UTF-16 unit
+  // 15 folders of a 255-unit version text: with "C:", the shortest a folder key gives, and the
+  // separators, 2 + 15 * 256 = 3842 units; then "\<name>", "\<payload id of 32>" and the
+  // staging folder's ".tmp-<pid of 10>-<random of 11>": 3842 + 1 + n + 33 + 27 = 3903 + n,
+  // which is 4095, the most the launcher holds, for a name of 192.
+  const std::string deep = "{CACHE_DIR}" + repeated("\\{VERSION}", 15);
+  const std::vector<std::string> deep_options = {"--cache",          "--version", repeated("v", 255),
+                                                 "--directory-spec", deep,        "--cache-name"};
+  const std::string name_refused =
+      "the cache directory's folder name '" + repeated(e_acute, 256) +
+      "' is 256 UTF-16 units long; Windows takes at most 255 in one name (shorten "
+      "--cache-name or --directory-spec) (see --help)";
+  const auto with_name = [&](size_t length) {
+    std::vector<std::string> options = deep_options;
+    options.push_back(repeated("n", length));
+    return options;
+  };
+  const struct {
+    std::vector<std::string> options;
+    std::string message;  // empty: packed
+  } cases[] = {
+      {{"--cache", "--cache-name", repeated(e_acute, 254)}, ""},
+      {{"--cache", "--cache-name", repeated(e_acute, 255)}, ""},
+      {{"--cache", "--cache-name", repeated(e_acute, 256)}, name_refused},
+      {{"--cache", "--directory-spec", "{HOME}\\" + repeated(e_acute, 256) + "\\x"}, name_refused},
+      // A folder that ".." takes away again is never made.
+      {{"--cache", "--directory-spec", "{HOME}\\" + repeated("x", 300) + "\\..\\apps"}, ""},
+      {with_name(191), ""},
+      {with_name(192), ""},
+      {with_name(193),
+       "--directory-spec '" + deep +
+           "' gives a cache directory of at least 4096 UTF-16 units with the launcher's staging "
+           "name beside it; the launcher holds at most 4095 (see --help)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {
+        "--input",     input.path(),      "--main",  "main.dll", "--output", work.path("app.exe"),
+        "--templates", template_folder(), "--level", "1"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(pack(options_for(arguments))) << c.options.back().size();
+      continue;
+    }
+    const PackFailure failure = pack_failure(options_for(arguments));
+    EXPECT_EQ(failure.exit_code, kExitUsage);
+    EXPECT_EQ(failure.message, c.message);
+  }
+}
+
 // The launcher keeps its record and lock file at the top of the cache directory.
 TEST(CacheOptions, EntriesNamedAsTheCacheFilesAreRefusedWithCacheOnly) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";

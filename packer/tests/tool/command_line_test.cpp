@@ -1,8 +1,11 @@
 // Option parsing: defaults, both spellings of values, and every usage error.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "base/failure.h"
-#include "payload/frame_compressor.h"
 #include "tool/command_line.h"
 
 namespace {
@@ -22,9 +25,12 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(options.main_library, "main.dll");
   EXPECT_EQ(options.output_path, "app.exe");
   EXPECT_EQ(options.block_output_path, "");
-  EXPECT_EQ(options.level, kDefaultCompressionLevel);
-  EXPECT_EQ(options.threads, std::min(default_thread_count(), 16u));
+  EXPECT_EQ(options.level, 19);
+  // One worker per processor online, at most 16.
+  EXPECT_EQ(options.threads, static_cast<unsigned>(std::min(sysconf(_SC_NPROCESSORS_ONLN), 16L)));
   EXPECT_EQ(options.window_log_cap, 25u);
+  EXPECT_EQ(options.failure_exit_code, 0u);  // not given: the launcher's 2
+  EXPECT_FALSE(options.force || options.quiet || options.cache);
   EXPECT_FALSE(options.console);
   EXPECT_EQ(options.directory_spec, "{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}");
   EXPECT_EQ(options.version, "1.0.0");
@@ -120,6 +126,36 @@ TEST(CommandLine, HelpNeedsNothingElse) {
   EXPECT_TRUE(parse_command_line({"-h"}).show_help);
 }
 
+TEST(CommandLine, ShortFormsAndTheCacheDefault) {
+  const PackOptions options =
+      parse_command_line({"--input", "app", "--main", "m.dll", "-o", "x.exe", "-q", "--cache", "-V", "3.0"});
+  EXPECT_EQ(options.output_path, "x.exe");
+  EXPECT_TRUE(options.quiet);
+  EXPECT_EQ(options.version, "3.0");
+  EXPECT_EQ(options.file_version, "3.0");
+  EXPECT_EQ(options.directory_spec, "{CACHE_DIR}\\Korvel");
+  EXPECT_TRUE(parse_command_line({"-V"}).show_version);
+  EXPECT_EQ(parse_command_line({"--extract", "a.exe", "-o", "out"}).output_path, "out");
+  const PackOptions forced = parse_command_line(minimal_and({"--force", "--failure-exit-code", "255"}));
+  EXPECT_TRUE(forced.force);
+  EXPECT_EQ(forced.failure_exit_code, 255u);
+}
+
+// Every option is on a line of its own in --help, in the left column, in the table's order.
+TEST(CommandLine, HelpShowsEveryOption) {
+  std::istringstream help(usage_text());
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(help, line);) {
+    const size_t start = line.rfind("  -", 0) == 0 ? line.find("--") : std::string::npos;
+    if (start != std::string::npos && start <= 6)
+      shown.push_back(line.substr(start, line.find(' ', start) - start));
+  }
+  std::vector<std::string> expected;
+  for (const OptionRow& row : kOptionRows) expected.emplace_back(row.name);
+  expected.push_back("--version");  // alone: korvel-pack's own version
+  EXPECT_EQ(shown, expected);
+}
+
 TEST(CommandLine, DllOptionsMayBeRepeatedAndKeepTheirOrder) {
   const PackOptions options =
       parse_command_line(minimal_and({"--dll-search", "b", "--assume-system=x.dll", "--dll-search=a",
@@ -143,6 +179,22 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--block-output", "b"}), "give either --output or --block-output, not both"},
       {minimal_and({"--output", "again.exe"}), "option --output is given more than once"},
       {minimal_and({"--frobnicate"}), "unknown option '--frobnicate'"},
+      {minimal_and({"--ouput", "x.exe"}), "unknown option '--ouput'; did you mean '--output'?"},
+      {minimal_and({"--cahce"}), "unknown option '--cahce'; did you mean '--cache'?"},
+      {minimal_and({"-threads=2"}), "unknown option '-threads=2'; did you mean '--threads'?"},
+      {minimal_and({"--dll-serch", "lib"}), "unknown option '--dll-serch'; did you mean '--dll-search'?"},
+      {minimal_and({"--gu"}), "unknown option '--gu'; did you mean '--gui'?"},
+      {minimal_and({"--lvl", "3"}), "unknown option '--lvl'"},  // two slips in three letters
+      {minimal_and({"-x"}), "unknown option '-x'"},
+      {minimal_and({"-o", "again.exe"}), "option --output is given more than once"},
+      {minimal_and({"--failure-exit-code", "0"}),
+       "option --failure-exit-code takes a whole number from 1 to 255, not '0'"},
+      {minimal_and({"--failure-exit-code=256"}),
+       "option --failure-exit-code takes a whole number from 1 to 255, not '256'"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--force"},
+       "option --force does not go with --block-output"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--failure-exit-code", "3"},
+       "option --failure-exit-code does not go with --block-output"},
       {minimal_and({"stray"}), "unknown option 'stray'"},
       {minimal_and({"--console=yes"}), "unknown option '--console=yes'"},
       {minimal_and({"--level"}), "option --level needs a value"},

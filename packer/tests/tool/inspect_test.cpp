@@ -74,6 +74,32 @@ std::string payload_id_of(const std::string& stream) {
   return summed.output.substr(0, 32);
 }
 
+// The packed failure exit code, in both forms of --list; a default pack's reads as 2 above.
+TEST_F(Inspect, ListShowsThePackedFailureExitCode) {
+  const std::string coded = work.path("coded.exe");
+  const ProgramRun packed =
+      korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", coded, "--templates",
+                   template_folder(), "--level", "1", "--failure-exit-code", "77"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.output;
+  EXPECT_NE(
+      korvel_pack({"--list", coded}).output.find("\ncache: off, unpacked per run\nfailure exit code: 77\n"),
+      std::string::npos);
+  EXPECT_NE(korvel_pack({"--list", coded, "--json"}).output.find("},\n  \"failure_exit_code\": 77,\n"),
+            std::string::npos);
+  EXPECT_NE(korvel_pack({"--list", executable, "--json"}).output.find("\n  \"failure_exit_code\": 2,\n"),
+            std::string::npos);
+  // No exit code is above 255: such a header page is damaged.
+  std::string image = read_file(coded);
+  const size_t page = image.rfind(std::string("KORVEL\0\1", 8));
+  ASSERT_NE(page, std::string::npos);
+  image.replace(page + 0x0E14, 4, std::string("\x2C\x01\0\0", 4));  // 300
+  const ProgramRun refused = korvel_pack({"--list", work.write("over.exe", image)});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.output,
+            "korvel-pack: '" + work.path("over.exe") +
+                "' is not a packed Korvel executable: its failure exit code is 300, above 255\n");
+}
+
 TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
   const ProgramRun listed = korvel_pack({"--list", executable});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
@@ -99,6 +125,7 @@ TEST_F(Inspect, ListShowsEntriesFrameAndTexts) {
                                payload_id_of(stream) +
                                "\n"
                                "cache: off, unpacked per run\n"
+                               "failure exit code: 2\n"
                                "subsystem: GUI\n"
                                "main program: main.dll (a library whose run_code the launcher calls)\n"
                                "manifest options: none\n"

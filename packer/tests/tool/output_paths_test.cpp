@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/block_reader.h"
 #include "test_folder.h"
 #include "test_dlls.h"
 #include "test_images.h"
@@ -105,6 +106,63 @@ TEST(OutputPath, AnExistingOutputMustBeARegularFile) {
     }
   }
   EXPECT_EQ(work.list().size(), have_device ? 4u : 3u) << "a temporary output was left behind";
+}
+
+// An existing --output is replaced only when it is empty or a packed executable (through a
+// link, what it points to); anything else needs --force, and is refused before compressing.
+TEST(OutputPath, OnlyAPackedExecutableOrAnEmptyFileIsReplacedWithoutForce) {
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+  TestFolder input, work;
+  input.write("main.dll", main_library_image());
+  const auto pack_to = [&](const std::string& output, std::vector<std::string> extra) {
+    return options_for(joined({"--input", input.path(), "--main", "main.dll", "--output", output,
+                               "--templates", template_folder(), "--level", "1"},
+                              extra));
+  };
+  const std::string packed = work.path("packed.exe");
+  pack(pack_to(packed, {}));
+  const std::string packed_bytes = read_file(packed);
+  const std::string source = "int main() { return 0; }\n";
+  const std::string template_bytes = read_file(template_folder() + "/launcher-gui.exe");
+  const struct {
+    const char* name;
+    std::string content;  // what is there before the pack
+    bool link;            // a link to a file of that content
+    std::vector<std::string> extra;
+    bool replaced;
+  } cases[] = {
+      {"empty.exe", "", false, {}, true},
+      {"old.exe", packed_bytes, false, {}, true},
+      {"important.cpp", source, false, {}, false},
+      {"linked.cpp", source, true, {}, false},
+      {"template.exe", template_bytes, false, {}, false},  // a launcher section, no attached data
+      {"library.dll", main_library_image(), false, {}, false},
+      {"forced.cpp", source, false, {"--force"}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string output = work.path(c.name);
+    const std::string target = c.link ? work.path(std::string(c.name) + ".target") : output;
+    work.write(fs::path(target).filename().string(), c.content);
+    if (c.link) {
+      ASSERT_EQ(symlink(target.c_str(), output.c_str()), 0);
+    }
+    if (c.replaced) {
+      pack(pack_to(output, c.extra));
+      EXPECT_NO_THROW(open_packed_block(output)) << c.name;
+      continue;
+    }
+    const PackFailure failure = pack_failure(pack_to(output, c.extra));
+    EXPECT_EQ(failure.exit_code, kExitBadInput) << c.name;
+    EXPECT_EQ(failure.message,
+              "'" + output + "' exists and is not a packed executable; remove it or pass --force");
+    EXPECT_EQ(read_file(target), c.content) << c.name;
+    EXPECT_EQ(fs::is_symlink(output), c.link) << c.name;
+  }
+  // A link to nothing holds nothing to lose.
+  ASSERT_EQ(symlink(work.path("nowhere").c_str(), work.path("dangling.exe").c_str()), 0);
+  pack(pack_to(work.path("dangling.exe"), {}));
+  EXPECT_NO_THROW(open_packed_block(work.path("dangling.exe")));
+  EXPECT_EQ(work.list().size(), 10u) << "a temporary output was left behind";
 }
 
 // As a linker's output: the executable gets the execute bits that the umask allows, the block none.

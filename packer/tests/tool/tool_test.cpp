@@ -1,5 +1,6 @@
 // The built korvel-pack executable: exit codes and the exact lines it prints.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,9 +205,61 @@ TEST(Tool, InterruptRemovesTheTemporaryOutput) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(read_file(capture.path("stderr")), "korvel-pack: interrupted\n");
     EXPECT_EQ(listing(work.path("out")), std::vector<std::string>{"app.block"});
     EXPECT_EQ(read_file(work.path("out/app.block")), "previous");
   }
+}
+
+// On a terminal, an interrupt clears the progress line before its own line, so that the shell's
+// prompt does not start behind half a progress line.
+TEST(Tool, InterruptClearsTheProgressLine) {
+  TestFolder work;
+  work.write("app/main.dll", "MZ");
+  work.write("app/noise.bin", incompressible_bytes(size_t{48} << 20));
+  int terminal = -1, tool_side = -1;
+  ASSERT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
+  const std::vector<std::string> arguments = {KORVEL_PACK_EXECUTABLE,
+                                              "--input",
+                                              work.path("app"),
+                                              "--main",
+                                              "main.dll",
+                                              "--block-output",
+                                              work.path("app.block"),
+                                              "--level",
+                                              "19",
+                                              "--threads",
+                                              "1"};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(tool_side, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tool_side);
+  std::string shown;
+  char buffer[4096];
+  while (shown.find(" read, ") == std::string::npos) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    ASSERT_GT(got, 0) << shown;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  kill(pid, SIGINT);
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<size_t>(got));
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  // The terminal turns each newline into a carriage return and a newline.
+  std::smatch end;
+  ASSERT_TRUE(std::regex_search(shown, end, std::regex("\r([^\r]+)\r( +)\rkorvel-pack: interrupted\r\n$")))
+      << shown;
+  EXPECT_EQ(end[1].str().rfind("korvel-pack: ", 0), 0u) << shown;
+  EXPECT_GE(end[2].length(), end[1].length()) << shown;
 }
 
 // The temporary output is created as a new file: a link planted under its name is neither
