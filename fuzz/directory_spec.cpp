@@ -8,7 +8,7 @@
 #include "image/launcher_section.h"
 #include "support/outcome.h"
 #include "support/text_fields.h"
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The --exclude matcher on any pattern and path, compared with a second matcher written the plain
 // way from the rules in payload/exclude_pattern.h: a recursion over pattern and path (memoised,
 // so that it stays polynomial). Input: the pattern, the path and a byte whose lowest bit says
-// "folder", separated by zero bytes.
+// "folder", separated by zero bytes. Both matchers take the pattern apart the same way first
+// (folders only, anchored, the name); the table PatternPreprocessing in
+// packer/tests/payload/exclusions_test.cpp checks that step on its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>

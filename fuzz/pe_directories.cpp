@@ -39,10 +39,13 @@ void check_as_main_program(const std::string& path) {
   // Then the pack follows the DLLs that it imports.
   read_or_refuse([&] {
     const ImageFile file = read_image_file(path, "main.dll");
-    PeImage(path, file.bytes, fail_dll_damaged).imported_dlls();
+    const auto damaged = [&](const std::string& detail) { fail_dll_damaged(path, detail); };
+    const PeView image = PeView::read(file.bytes).or_else(damaged);
+    read_imported_dlls(image).or_else(damaged);
+    read_export_forwarders(image).or_else(damaged);
   });
   if (kind == MainProgramKind::executable && !is_console_executable(path) &&
-      identify_image_file(path).subsystem != kImageSubsystemWindowsGui) {
+      read_main_program(path).image.identity.subsystem != kImageSubsystemWindowsGui) {
     fault("a main program that is neither a console nor a GUI program");
   }
 }

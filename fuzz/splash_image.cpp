@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read_or_refuse([&] { splash = read_splash_file(input_file(data, size)); })) return 0;
   if (splash.data.size() != size || (size > 0 && std::memcmp(splash.data.data(), data, size) != 0))
     fault("the splash resource is not the image file's bytes");
-  SplashFacts facts;
-  std::string problem;
-  if (!read_splash_facts(splash.data, &facts, &problem)) fault("the taken image refused again: " + problem);
+  const ReadResult<SplashFacts> read = read_splash_facts(splash.data);
+  if (!read.ok()) fault("the taken image refused again: " + read.problem());
+  const SplashFacts& facts = read.value();
   if (facts.width < 1 || facts.width > kMaxSplashSide || facts.height < 1 || facts.height > kMaxSplashSide)
     fault("a taken image's sides beyond 1 to 2048");
   std::vector<Resource> resources;

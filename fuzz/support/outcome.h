@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "base/failure.h"
+#include "base/messages.h"
 
 // Prints "fault: <what>" on stderr and aborts.
 [[noreturn]] void fault(const std::string& what);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 
 namespace {
 

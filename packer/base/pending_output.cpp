@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "system/interrupt_cleanup.h"
 
 namespace {

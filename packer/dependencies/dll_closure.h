@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dependencies/image_file.h"
 #include "payload/source_tree.h"
 
 // --dll-search, --assume-system and --allow-missing-dlls.
@@ -34,6 +35,9 @@ struct DllClosure {
 };
 
 // Follows the import and delay-load import directories of `files.front()`, the main program, and of
-// each payload DLL and added DLL that they name, each once. Fails for a --dll-search folder that is
-// none, and for a file that reads as an x86-64 image but whose tables are damaged.
-DllClosure resolve_dll_closure(const std::vector<SourceFile>& files, const DllOptions& options);
+// each payload DLL and added DLL that they name, each once, and the forwarders of the exports that
+// are imported from those DLLs, as the loader follows them while it binds the imports. Fails for a
+// --dll-search folder that is none, and for a file that reads as an x86-64 image but whose tables
+// are damaged. `main_file` is the main program as the pack has read it already, if it has.
+DllClosure resolve_dll_closure(const std::vector<SourceFile>& files, const DllOptions& options,
+                               const ImageFile* main_file = nullptr);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "system/host_system.h"
 
 namespace {
@@ -19,19 +19,22 @@ bool read_head(const std::string& path, HostFile& file, uint64_t* size, std::vec
 
 }  // namespace
 
-ImageFile read_image_file(const std::string& path, std::string_view shown) {
+bool try_read_image_file(const std::string& path, ImageFile* image, int* error) {
   HostFile file;
   uint64_t size = 0;
-  int error = 0;
   // The headers first: a file that is no image for x86-64 is not read any further.
+  if (!read_head(path, file, &size, &image->bytes, error)) return false;
+  image->identity = identify_image(image->bytes);
+  if (!image_problem(image->identity).empty()) return true;
+  const size_t head = image->bytes.size();
+  image->bytes.resize(static_cast<size_t>(size));
+  return file.read_at(head, image->bytes.data() + head, image->bytes.size() - head, error);
+}
+
+ImageFile read_image_file(const std::string& path, std::string_view shown) {
   ImageFile image;
-  if (!read_head(path, file, &size, &image.bytes, &error)) fail_file_unreadable(shown, error);
-  image.identity = identify_image(image.bytes);
-  if (!image_problem(image.identity).empty()) return image;
-  const size_t head = image.bytes.size();
-  image.bytes.resize(static_cast<size_t>(size));
-  if (!file.read_at(head, image.bytes.data() + head, image.bytes.size() - head, &error))
-    fail_file_unreadable(shown, error);
+  int error = 0;
+  if (!try_read_image_file(path, &image, &error)) fail_file_unreadable(shown, error);
   return image;
 }
 
@@ -41,12 +44,4 @@ std::string image_problem(const ImageIdentity& identity) {
     return wrong_machine_problem(identity.machine == kImageFileMachineI386, identity.machine,
                                  identity.is_dll);
   return "";
-}
-
-ImageIdentity identify_image_file(const std::string& path) {
-  HostFile file;
-  uint64_t size = 0;
-  int error = 0;
-  std::vector<unsigned char> head;
-  return read_head(path, file, &size, &head, &error) ? identify_image(head) : ImageIdentity{};
 }

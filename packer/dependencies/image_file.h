@@ -12,10 +12,10 @@ struct ImageFile {
   ImageIdentity identity;
 };
 
+// Reads the file at `path` into *image; false with *error set when it cannot.
+bool try_read_image_file(const std::string& path, ImageFile* image, int* error);
 // Reads the file at `path`; fails naming it `shown`.
 ImageFile read_image_file(const std::string& path, std::string_view shown);
-// What the headers of the file at `path` say about it; a file that cannot be read is no image.
-ImageIdentity identify_image_file(const std::string& path);
 
 // What a message says after a file's name when `identity` is not an image for x86-64 ("is not a
 // Windows DLL", "is a 32-bit DLL", ...); empty when it is one.

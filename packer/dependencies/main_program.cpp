@@ -2,9 +2,10 @@
 // program that Windows starts as a GUI or a console process.
 #include "dependencies/main_program.h"
 
-#include "base/failure.h"
+#include <cerrno>
+
+#include "base/messages.h"
 #include "contract/run_code_export.h"
-#include "dependencies/image_file.h"
 
 namespace {
 
@@ -17,9 +18,25 @@ bool is_cpp_name_of_run_code(const std::string& name) {
 
 }  // namespace
 
-MainProgramKind check_main_program(const SourceFile& main) {
+MainProgramFile read_main_program(const std::string& path) {
+  MainProgramFile main;
+  if (!try_read_image_file(path, &main.image, &main.read_error) && main.read_error == 0)
+    main.read_error = EIO;
+  return main;
+}
+
+bool is_console_executable(const MainProgramFile& main) {
+  const ImageIdentity& identity = main.image.identity;
+  return main.read_error == 0 && identity.is_image && !identity.is_dll &&
+         identity.subsystem == kImageSubsystemWindowsCui;
+}
+
+bool is_console_executable(const std::string& path) { return is_console_executable(read_main_program(path)); }
+
+MainProgramKind check_main_program(const SourceFile& main, const MainProgramFile& read) {
   const std::string& name = main.relative_path;
-  const ImageFile file = read_image_file(main.full_path, name);
+  if (read.read_error != 0) fail_file_unreadable(name, read.read_error);
+  const ImageFile& file = read.image;
   const std::string problem = image_problem(file.identity);
   const bool executable = file.identity.is_image && !file.identity.is_dll;
   if (!problem.empty()) {
@@ -27,19 +44,22 @@ MainProgramKind check_main_program(const SourceFile& main) {
     fail_main_library_unusable(name, problem);
   }
   if (executable) {
-    const PeImage image(name, file.bytes, fail_main_program_damaged);
+    const PeView image = PeView::read(file.bytes).or_else([&](const std::string& detail) {
+      fail_main_program_damaged(name, detail);
+    });
     const uint16_t subsystem = image.headers().optional.Subsystem;
     if (subsystem != kImageSubsystemWindowsGui && subsystem != kImageSubsystemWindowsCui)
       fail_main_program_subsystem(name, subsystem);
     return MainProgramKind::executable;
   }
-  const PeImage image(name, file.bytes, fail_main_library_damaged);
-  if (!image.exports(kRunCodeExportName))
-    fail_main_library_no_run_code(name, image.exports_where(is_cpp_name_of_run_code));
+  const auto damaged = [&](const std::string& detail) { fail_main_library_damaged(name, detail); };
+  const PeView image = PeView::read(file.bytes).or_else(damaged);
+  if (!exports_function(image, kRunCodeExportName).or_else(damaged))
+    fail_main_library_no_run_code(name,
+                                  exports_function_where(image, is_cpp_name_of_run_code).or_else(damaged));
   return MainProgramKind::library;
 }
 
-bool is_console_executable(const std::string& path) {
-  const ImageIdentity identity = identify_image_file(path);
-  return identity.is_image && !identity.is_dll && identity.subsystem == kImageSubsystemWindowsCui;
+MainProgramKind check_main_program(const SourceFile& main) {
+  return check_main_program(main, read_main_program(main.full_path));
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "contract/block_layout.h"
 #include "payload/entry_names.h"
@@ -90,7 +90,9 @@ PackedBlock open_packed_block(const std::string& path) {
   block.path = path;
   int error = 0;
   if (!block.file.open_for_reading(path, &error)) fail_packed_unreadable(path, error);
-  block.headers = read_pe_headers_from(path, block.file, fail_not_packed);
+  block.headers = read_pe_headers_from(block.file).or_else([&](const std::string& detail) {
+    fail_not_packed(path, detail);
+  });
   const PeHeaders& headers = block.headers;
   const SectionHeader& last = headers.sections.back();
   if (section_name(last) != kLauncherSectionName) {
@@ -105,8 +107,9 @@ PackedBlock open_packed_block(const std::string& path) {
   if (!block.file.read_at(last.PointerToRawData, page.data(), page.size(), &error)) {
     fail_packed_unreadable(path, error);
   }
-  std::string problem;
-  if (!decode_header_page(page.data(), &block.page, &problem)) fail_not_packed(path, problem);
+  block.page = decode_header_page(page.data()).or_else([&](const std::string& problem) {
+    fail_not_packed(path, problem);
+  });
 
   const uint64_t length = block.page.block_length;
   const uint64_t room = std::min<uint64_t>(last.VirtualSize, last.SizeOfRawData) - kHeaderPageSize;

@@ -44,11 +44,12 @@ std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const H
   return page;
 }
 
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem) {
-  if (std::memcmp(page + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker) != 0) {
-    *problem = "its " + std::string(kLauncherSectionName) + " section does not start with the layout marker";
-    return false;
-  }
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page) {
+  if (std::memcmp(page + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker) != 0)
+    return ReadProblem{"its " + std::string(kLauncherSectionName) +
+                       " section does not start with the layout marker"};
+  HeaderPage header;
+  HeaderPage* decoded = &header;
   decoded->block_length = load_u64(page + KORVEL_LENGTH_OFFSET);
   decoded->cache_flags = load_u32(page + KORVEL_CACHE_FLAGS_OFFSET);
   decoded->window_flags = load_u32(page + KORVEL_WINDOW_FLAGS_OFFSET);
@@ -68,25 +69,20 @@ bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::str
        &decoded->texts.product_version},
   };
   for (const auto& field : texts) {
-    if (!get_text(page, field.offset, field.capacity, field.text)) {
-      *problem = std::string("its ") + field.name + " text has no terminator";
-      return false;
-    }
+    if (!get_text(page, field.offset, field.capacity, field.text))
+      return ReadProblem{std::string("its ") + field.name + " text has no terminator"};
   }
   const uint32_t kind = load_u32(page + KORVEL_MAIN_KIND_OFFSET);
   if (kind != KORVEL_MAIN_KIND_RUN_CODE && kind != KORVEL_MAIN_KIND_EXECUTABLE) {
-    *problem = "its main program kind is " + std::to_string(kind) + ", neither " +
-               std::to_string(KORVEL_MAIN_KIND_RUN_CODE) + " (a library) nor " +
-               std::to_string(KORVEL_MAIN_KIND_EXECUTABLE) + " (an executable)";
-    return false;
+    return ReadProblem{"its main program kind is " + std::to_string(kind) + ", neither " +
+                       std::to_string(KORVEL_MAIN_KIND_RUN_CODE) + " (a library) nor " +
+                       std::to_string(KORVEL_MAIN_KIND_EXECUTABLE) + " (an executable)"};
   }
   decoded->main_kind = static_cast<MainProgramKind>(kind);
   const uint32_t exit_code = load_u32(page + KORVEL_FAILURE_EXIT_CODE_OFFSET);
-  if (exit_code > 255) {
-    *problem = "its failure exit code is " + std::to_string(exit_code) + ", above 255";
-    return false;
-  }
+  if (exit_code > 255)
+    return ReadProblem{"its failure exit code is " + std::to_string(exit_code) + ", above 255"};
   decoded->failure_exit_code =
       exit_code == KORVEL_FAILURE_EXIT_CODE_UNSET ? KORVEL_FAILURE_EXIT_CODE_DEFAULT : exit_code;
-  return true;
+  return header;
 }

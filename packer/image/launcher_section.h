@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "contract/section_layout.h"
 #include "dependencies/main_program.h"
 #include "payload/block_writer.h"
@@ -71,6 +72,6 @@ struct HeaderPage {
   uint32_t splash_timeout = 0;
 };
 
-// Decodes a header page of kHeaderPageSize bytes; on failure says what is wrong in *problem.
-// A main program kind other than the two, or a failure exit code above 255, is such a failure.
-bool decode_header_page(const unsigned char* page, HeaderPage* decoded, std::string* problem);
+// Decodes a header page of kHeaderPageSize bytes; the problem says what is wrong with it. A main
+// program kind other than the two, or a failure exit code above 255, is such a problem.
+ReadResult<HeaderPage> decode_header_page(const unsigned char* page);

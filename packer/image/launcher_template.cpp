@@ -2,41 +2,20 @@
 #include "image/launcher_template.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "image/launcher_section.h"
+#include "pe/pe_view.h"
 #include "system/host_system.h"
 
 namespace {
 
-struct TemplateChecks {
-  const std::string& path;
-  [[noreturn]] void wrong(const std::string& detail) const { fail_bad_template(path, detail); }
-  void expect(bool holds, const std::string& detail) const {
-    if (!holds) wrong(detail);
-  }
-};
-
-// The file offset of `size` bytes at `rva`, which must lie in the raw data of one section
-// that comes before `limit_index`.
-bool file_offset_of(const PeHeaders& headers, size_t limit_index, uint64_t rva, uint64_t size,
-                    uint64_t* offset) {
-  for (size_t i = 0; i < limit_index; ++i) {
-    const SectionHeader& section = headers.sections[i];
-    if (rva >= section.VirtualAddress &&
-        rva + size <= uint64_t{section.VirtualAddress} + section.SizeOfRawData &&
-        rva + size <= uint64_t{section.VirtualAddress} + section.VirtualSize) {
-      *offset = section.PointerToRawData + (rva - section.VirtualAddress);
-      return true;
-    }
-  }
-  return false;
-}
-
 // Walks the base relocation blocks and keeps the DIR64 slots whose address lies in the
 // launcher's section.
-void find_launcher_pointers(LauncherTemplate& image, const TemplateChecks& check) {
+std::optional<ReadProblem> find_launcher_pointers(LauncherTemplate& image) {
   const PeHeaders& headers = image.headers;
   const SectionHeader& relocations = image.relocations();
   const SectionHeader& launcher = image.launcher();
@@ -47,111 +26,126 @@ void find_launcher_pointers(LauncherTemplate& image, const TemplateChecks& check
 
   std::vector<uint32_t> fields_seen;
   for (uint32_t at = 0; at < directory.Size;) {
-    check.expect(at + 8 <= directory.Size, "a base relocation block header at " + hex(at) + " is cut off");
+    if (at + 8 > directory.Size)
+      return ReadProblem{"a base relocation block header at " + hex(at) + " is cut off"};
     const uint32_t page = load_u32(table + at);
     const uint32_t block_size = load_u32(table + at + 4);
-    check.expect(block_size >= 8 && block_size % 2 == 0 && uint64_t{at} + block_size <= directory.Size,
-                 "the base relocation block at " + hex(at) + " has SizeOfBlock " + hex(block_size));
+    if (!(block_size >= 8 && block_size % 2 == 0 && uint64_t{at} + block_size <= directory.Size))
+      return ReadProblem{"the base relocation block at " + hex(at) + " has SizeOfBlock " + hex(block_size)};
     for (uint32_t entry = at + 8; entry < at + block_size; entry += 2) {
       const uint16_t value = load_u16(table + entry);
       const uint16_t type = value >> 12;
       if (type == kImageRelBasedAbsolute) continue;
-      check.expect(type == kImageRelBasedDir64, "base relocation type " + std::to_string(type) + " at " +
-                                                    hex(entry) + "; only DIR64 is expected");
+      if (type != kImageRelBasedDir64)
+        return ReadProblem{"base relocation type " + std::to_string(type) + " at " + hex(entry) +
+                           "; only DIR64 is expected"};
       const uint64_t slot_rva = uint64_t{page} + (value & 0xFFF);
-      uint64_t slot = 0;
-      check.expect(file_offset_of(headers, image.resource_index, slot_rva, 8, &slot),
-                   "a base relocation at RVA " + hex(slot_rva) + " lies outside the sections before .rsrc");
-      const uint64_t address = load_u64(image.bytes.data() + slot);
+      // The slot must lie in a section that is copied unchanged: one before .rsrc.
+      const std::optional<FileStretch> slot = stretch_at(headers, slot_rva);
+      if (!slot || slot->section < 0 || static_cast<size_t>(slot->section) >= image.resource_index ||
+          slot->available < 8) {
+        return ReadProblem{"a base relocation at RVA " + hex(slot_rva) +
+                           " lies outside the sections before .rsrc"};
+      }
+      const uint64_t address = load_u64(image.bytes.data() + slot->offset);
       if (address < launcher_start || address >= launcher_end) continue;
       const uint64_t offset = address - launcher_start;
       const auto field = std::find_if(std::begin(kSectionFields), std::end(kSectionFields),
                                       [&](const SectionField& f) { return f.offset == offset; });
-      check.expect(field != std::end(kSectionFields),
-                   "a pointer at RVA " + hex(slot_rva) + " points to offset " + hex(offset) + " of the " +
-                       kLauncherSectionName + " section, which holds no field there");
-      image.launcher_pointer_slots.push_back(slot);
+      if (field == std::end(kSectionFields))
+        return ReadProblem{"a pointer at RVA " + hex(slot_rva) + " points to offset " + hex(offset) +
+                           " of the " + kLauncherSectionName + " section, which holds no field there"};
+      image.launcher_pointer_slots.push_back(slot->offset);
       fields_seen.push_back(field->offset);
     }
     at += block_size;
   }
   for (const SectionField& field : kSectionFields) {
-    check.expect(std::find(fields_seen.begin(), fields_seen.end(), field.offset) != fields_seen.end(),
-                 std::string("the code does not reach ") + field.symbol +
-                     " through a relocated pointer, so it could not follow the section when it moves");
+    if (std::find(fields_seen.begin(), fields_seen.end(), field.offset) == fields_seen.end())
+      return ReadProblem{std::string("the code does not reach ") + field.symbol +
+                         " through a relocated pointer, so it could not follow the section when it moves"};
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
-LauncherTemplate read_launcher_template(const std::string& path) {
+ReadResult<LauncherTemplate> check_launcher_template(std::string path, std::vector<unsigned char> bytes) {
   LauncherTemplate image;
-  image.path = path;
+  image.path = std::move(path);
+  image.bytes = std::move(bytes);
   {
-    HostFile file;
-    int error = 0;
-    if (!file.open_for_reading(path, &error)) fail_template_unreadable(path, error);
-    uint64_t size = 0;
-    if (!file.size(&size, &error)) fail_template_unreadable(path, error);
-    image.bytes.resize(static_cast<size_t>(size));
-    if (!file.read_at(0, image.bytes.data(), image.bytes.size(), &error))
-      fail_template_unreadable(path, error);
+    ReadResult<PeView> view = PeView::read(image.bytes);
+    if (!view.ok()) return view.as_problem();
+    image.headers = view.value().headers();
   }
-  std::vector<unsigned char> head(image.bytes.begin(),
-                                  image.bytes.begin() + std::min(image.bytes.size(), kPeHeadersReadSize));
-  image.headers = read_pe_headers(path, head, image.bytes.size(), fail_bad_template);
   const PeHeaders& headers = image.headers;
   const OptionalHeader64& optional = headers.optional;
-  const TemplateChecks check{path};
 
-  check.expect(headers.coff.PointerToSymbolTable == 0 && headers.coff.NumberOfSymbols == 0,
-               "it has a COFF symbol table; templates are stripped");
-  check.expect(optional.FileAlignment == kHeaderPageSize && optional.SectionAlignment == kHeaderPageSize,
-               "FileAlignment and SectionAlignment are " + hex(optional.FileAlignment) + " and " +
-                   hex(optional.SectionAlignment) + ", expected 0x1000 for both");
+  if (!(headers.coff.PointerToSymbolTable == 0 && headers.coff.NumberOfSymbols == 0))
+    return ReadProblem{"it has a COFF symbol table; templates are stripped"};
+  if (!(optional.FileAlignment == kHeaderPageSize && optional.SectionAlignment == kHeaderPageSize))
+    return ReadProblem{"FileAlignment and SectionAlignment are " + hex(optional.FileAlignment) + " and " +
+                       hex(optional.SectionAlignment) + ", expected 0x1000 for both"};
   const size_t count = headers.sections.size();
-  check.expect(count >= 4, "it has " + std::to_string(count) + " sections, too few for a template");
+  if (count < 4) return ReadProblem{"it has " + std::to_string(count) + " sections, too few for a template"};
   image.launcher_index = count - 1;
   image.relocation_index = count - 2;
   image.resource_index = count - 3;
-  const auto expect_name = [&](size_t index, const std::string& name) {
-    check.expect(section_name(headers.sections[index]) == name,
-                 "section " + std::to_string(index + 1) + " is " +
-                     printable(section_name(headers.sections[index])) + ", expected " + name);
-  };
-  expect_name(image.resource_index, ".rsrc");
-  expect_name(image.relocation_index, ".reloc");
-  expect_name(image.launcher_index, kLauncherSectionName);
+  const std::pair<size_t, std::string> expected_names[] = {{image.resource_index, ".rsrc"},
+                                                           {image.relocation_index, ".reloc"},
+                                                           {image.launcher_index, kLauncherSectionName}};
+  for (const auto& [index, name] : expected_names) {
+    if (section_name(headers.sections[index]) != name) {
+      return ReadProblem{"section " + std::to_string(index + 1) + " is " +
+                         printable(section_name(headers.sections[index])) + ", expected " + name};
+    }
+  }
 
   const SectionHeader& launcher = image.launcher();
-  check.expect(launcher.VirtualSize > kHeaderPageSize && launcher.SizeOfRawData >= launcher.VirtualSize,
-               std::string("the ") + kLauncherSectionName + " section has VirtualSize " +
-                   hex(launcher.VirtualSize) + " and SizeOfRawData " + hex(launcher.SizeOfRawData) +
-                   ", expected a header page and a block");
-  HeaderPage page;
-  std::string problem;
-  if (!decode_header_page(image.bytes.data() + launcher.PointerToRawData, &page, &problem))
-    check.wrong(problem);
+  if (!(launcher.VirtualSize > kHeaderPageSize && launcher.SizeOfRawData >= launcher.VirtualSize))
+    return ReadProblem{std::string("the ") + kLauncherSectionName + " section has VirtualSize " +
+                       hex(launcher.VirtualSize) + " and SizeOfRawData " + hex(launcher.SizeOfRawData) +
+                       ", expected a header page and a block"};
+  const ReadResult<HeaderPage> page = decode_header_page(image.bytes.data() + launcher.PointerToRawData);
+  if (!page.ok()) return page.as_problem();
 
   const ImageDataDirectory* directories = optional.DataDirectory;
   const SectionHeader& resources = image.resources();
   const SectionHeader& relocations = image.relocations();
-  check.expect(directories[kImageDirectoryEntryResource].VirtualAddress == resources.VirtualAddress &&
-                   directories[kImageDirectoryEntryResource].Size <= resources.VirtualSize,
-               "the resource directory is not the .rsrc section");
-  check.expect(directories[kImageDirectoryEntryBaseReloc].VirtualAddress == relocations.VirtualAddress &&
-                   directories[kImageDirectoryEntryBaseReloc].Size <= relocations.VirtualSize &&
-                   directories[kImageDirectoryEntryBaseReloc].Size <= relocations.SizeOfRawData,
-               "the base relocation directory is not the .reloc section");
+  if (!(directories[kImageDirectoryEntryResource].VirtualAddress == resources.VirtualAddress &&
+        directories[kImageDirectoryEntryResource].Size <= resources.VirtualSize))
+    return ReadProblem{"the resource directory is not the .rsrc section"};
+  if (!(directories[kImageDirectoryEntryBaseReloc].VirtualAddress == relocations.VirtualAddress &&
+        directories[kImageDirectoryEntryBaseReloc].Size <= relocations.VirtualSize &&
+        directories[kImageDirectoryEntryBaseReloc].Size <= relocations.SizeOfRawData))
+    return ReadProblem{"the base relocation directory is not the .reloc section"};
   for (size_t i = 0; i < kImageNumberOfDirectoryEntries; ++i) {
     const ImageDataDirectory& directory = directories[i];
     if (i == kImageDirectoryEntryResource || i == kImageDirectoryEntryBaseReloc ||
         i == kImageDirectoryEntrySecurity || directory.Size == 0) {
       continue;
     }
-    check.expect(uint64_t{directory.VirtualAddress} + directory.Size <= resources.VirtualAddress,
-                 "data directory " + std::to_string(i) + " lies at or after .rsrc, which is rewritten");
+    if (uint64_t{directory.VirtualAddress} + directory.Size > resources.VirtualAddress)
+      return ReadProblem{"data directory " + std::to_string(i) +
+                         " lies at or after .rsrc, which is rewritten"};
   }
-  find_launcher_pointers(image, check);
+  if (std::optional<ReadProblem> pointers = find_launcher_pointers(image)) return *pointers;
   return image;
+}
+
+LauncherTemplate read_launcher_template(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  {
+    HostFile file;
+    int error = 0;
+    if (!file.open_for_reading(path, &error)) fail_template_unreadable(path, error);
+    uint64_t size = 0;
+    if (!file.size(&size, &error)) fail_template_unreadable(path, error);
+    bytes.resize(static_cast<size_t>(size));
+    if (!file.read_at(0, bytes.data(), bytes.size(), &error)) fail_template_unreadable(path, error);
+  }
+  return check_launcher_template(path, std::move(bytes)).or_else([&](const std::string& problem) {
+    fail_bad_template(path, problem);
+  });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "pe/pe_headers.h"
 
 // The two templates of a kit folder.
@@ -32,3 +33,5 @@ struct LauncherTemplate {
 // Reads the template and checks everything the patching relies on; fails with the file's path
 // and the first thing that is wrong.
 LauncherTemplate read_launcher_template(const std::string& path);
+// The same checks on `bytes`, the whole file `path`.
+ReadResult<LauncherTemplate> check_launcher_template(std::string path, std::vector<unsigned char> bytes);

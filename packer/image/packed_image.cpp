@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_checksum.h"
 
 namespace {
@@ -45,10 +45,9 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
                    OutputFile& output) {
   std::vector<unsigned char> head(image.headers.optional.SizeOfHeaders);
   output.read_at(0, head.data(), head.size());
-  const PeHeaders written =
-      read_pe_headers(output.path(), head, layout.file_size, [](std::string_view, std::string_view detail) {
-        broken_invariant("fails its own header check: " + std::string(detail));
-      });
+  const PeHeaders written = read_pe_headers(head, layout.file_size).or_else([](const std::string& detail) {
+    broken_invariant("fails its own header check: " + detail);
+  });
   const OptionalHeader64& optional = written.optional;
   const SectionHeader& last = written.sections.back();
   if (written.sections.size() != image.headers.sections.size() ||

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/payload_stream.h"
 
 WrittenBlock write_attached_block(const std::vector<SourceFile>& files, const CompressionSettings& settings,

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "contract/entry_name_rules.h"
 #include "contract/run_marker_name.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "system/host_system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/entry_names.h"
 #include "payload/exclude_pattern.h"
 #include "system/host_system.h"
@@ -65,38 +65,48 @@ void mark_held(std::string folder, std::unordered_set<std::string>& holding) {
   while (!folder.empty() && holding.insert(folder).second) folder = parent_of(folder);
 }
 
+// The walk of one folder and, depth first, of the folders in it, each listed through the host
+// interface: reading a folder can fail, and then that folder is named.
+struct FolderWalk {
+  const std::vector<std::string>& excludes;
+  size_t prefix_length;  // of the input folder's path with its separator
+  SourceTree tree;
+  std::vector<std::string> folders;
+  std::unordered_set<std::string> holding;  // folders with a file or a left-out entry below them
+
+  void walk(const fs::path& folder) {
+    std::vector<std::string> names;
+    int error = 0;
+    if (!list_folder(utf8_path(folder), &names, &error)) fail_folder_unreadable(utf8_path(folder), error);
+    for (const std::string& name : names) {
+      const fs::path current = folder / host_path(name);
+      const std::string relative_path = utf8_generic_path(current.native().substr(prefix_length));
+      std::error_code ignored;  // a folder that cannot be examined fails in add_if_file or below
+      const fs::directory_entry entry(current, ignored);
+      const bool is_folder = entry.is_directory(ignored);
+      if (excluded(excludes, relative_path, is_folder)) {
+        mark_held(parent_of(relative_path), holding);
+      } else if (is_folder && !entry.is_symlink(ignored)) {
+        folders.push_back(relative_path);
+        walk(current);
+      } else {
+        add_if_file(entry, relative_path, tree.files);
+        mark_held(parent_of(relative_path), holding);
+      }
+    }
+  }
+};
+
 SourceTree list_files(const fs::path& root, const std::vector<std::string>& excludes) {
   // The walk builds each path as root / name, with one separator unless root already ends in one.
   const fs::path::string_type& root_text = root.native();
   const bool ends_in_separator = root_text.back() == '/' || root_text.back() == fs::path::preferred_separator;
-  const size_t prefix_length = root_text.size() + (ends_in_separator ? 0 : 1);
-  SourceTree tree;
-  std::vector<std::string> folders;
-  std::unordered_set<std::string> holding;  // folders with a file or a left-out entry below them
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-  if (error) fail_folder_unreadable(utf8_path(root), error_number(error));
-  for (const fs::recursive_directory_iterator end; walk != end;) {
-    const fs::path current = walk->path();
-    const std::string relative_path = utf8_generic_path(current.native().substr(prefix_length));
-    std::error_code ignored;  // a folder that cannot be examined fails in add_if_file or below
-    const bool is_folder = walk->is_directory(ignored);
-    if (excluded(excludes, relative_path, is_folder)) {
-      if (is_folder) walk.disable_recursion_pending();
-      mark_held(parent_of(relative_path), holding);
-    } else if (is_folder && !walk->is_symlink(ignored)) {
-      folders.push_back(relative_path);
-    } else {
-      add_if_file(*walk, relative_path, tree.files);
-      mark_held(parent_of(relative_path), holding);
-    }
-    // Stepping on opens `current` when it is a folder; that is where reading it can fail.
-    walk.increment(error);
-    if (error) fail_folder_unreadable(utf8_path(current), error_number(error));
-  }
-  for (const std::string& folder : folders) {
+  FolderWalk walk{excludes, root_text.size() + (ends_in_separator ? 0 : 1), {}, {}, {}};
+  walk.walk(root);
+  SourceTree tree = std::move(walk.tree);
+  for (const std::string& folder : walk.folders) {
     const std::string parent = parent_of(folder);
-    if (!holding.count(folder) && (parent.empty() || holding.count(parent)))
+    if (!walk.holding.count(folder) && (parent.empty() || walk.holding.count(parent)))
       tree.empty_folders.push_back(folder);
   }
   std::sort(tree.empty_folders.begin(), tree.empty_folders.end());

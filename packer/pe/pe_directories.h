@@ -1,14 +1,17 @@
-// What an image needs and what it offers: the DLL names of its import and delay-load import
-// directories and the names of its export directory, read from the whole file in memory. Every
-// RVA is checked against the headers and the sections' raw data before anything is read there.
+// What an image needs and what it offers: the DLLs and functions of its import and delay-load
+// import directories and the names and forwarders of its export directory, read through a PeView,
+// so that every RVA is checked against the headers and the sections' raw data before anything is
+// read there.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pe/pe_headers.h"
+#include "base/read_result.h"
+#include "pe/pe_view.h"
 
 // The first facts of a file that may be an image, read without trusting the rest of it.
 struct ImageIdentity {
@@ -21,38 +24,41 @@ struct ImageIdentity {
 // What `bytes`, a file's first bytes or all of them, say about it.
 ImageIdentity identify_image(const std::vector<unsigned char>& bytes);
 
+// A function as an import lookup table or a forwarder names it: by name, or by ordinal.
+struct ImportedFunction {
+  std::string name;      // empty when imported by ordinal
+  uint32_t ordinal = 0;  // only when `name` is empty
+};
+
 struct ImportedDll {
   std::string name;  // as the directory spells it
   bool delay_loaded;
+  std::vector<ImportedFunction> functions;  // in table order
 };
 
-// A PE32+ image for x86-64 whose headers read_pe_headers accepted.
-class PeImage {
- public:
-  // `bytes` is the whole file `path` and must outlive the image; `fail` does not return.
-  PeImage(std::string path, const std::vector<unsigned char>& bytes, ImageFailure fail);
+// The DLLs of the import directory, then those of the delay-load import directory, each in table
+// order, as often as the tables name them, each with the functions it is asked for.
+ReadResult<std::vector<ImportedDll>> read_imported_dlls(const PeView& image);
 
-  const PeHeaders& headers() const { return headers_; }
-  // The DLLs of the import directory, then those of the delay-load import directory, each in
-  // table order, as often as the tables name them.
-  std::vector<ImportedDll> imported_dlls() const;
-  // Whether the export directory has `name` among its names, for a function that is there.
-  bool exports(std::string_view name) const;
-  // Whether it has a name that `matches` among them, likewise.
-  bool exports_where(const std::function<bool(const std::string&)>& matches) const;
+// Whether the export directory has `name` among its names, for a function that is there.
+ReadResult<bool> exports_function(const PeView& image, std::string_view name);
+// Whether it has a name that `matches` among them, likewise.
+ReadResult<bool> exports_function_where(const PeView& image,
+                                        const std::function<bool(const std::string&)>& matches);
 
- private:
-  // Says what is wrong with the image through `fail`; does not return.
-  [[noreturn]] void refuse(const std::string& detail) const;
-  // The file offset of `count` bytes at `rva`, which lie in the headers or in one section's raw
-  // data; fails naming `what` otherwise.
-  size_t offset_of(uint64_t rva, uint64_t count, const std::string& what) const;
-  uint32_t u32_at(uint64_t rva, const std::string& what) const;
-  // The NUL-terminated name at `rva`, which must end within the same stretch of the file.
-  std::string name_at(uint64_t rva, const std::string& what) const;
-
-  std::string path_;
-  const std::vector<unsigned char>& bytes_;
-  ImageFailure fail_;
-  PeHeaders headers_;
+// An export that forwards to a function of another DLL ("c.f" or "c.#3" in the export directory):
+// the loader loads that DLL while it binds an import of the export.
+struct ExportForwarder {
+  std::string dll;  // the text before the last '.', as written
+  ImportedFunction function;
 };
+
+struct ExportForwarders {
+  std::map<std::string, ExportForwarder> by_name;
+  std::map<uint32_t, ExportForwarder> by_ordinal;  // the export's ordinal (Base + its index)
+
+  // The forwarder that an import of `function` binds, or null when the export is none.
+  const ExportForwarder* find(const ImportedFunction& function) const;
+};
+
+ReadResult<ExportForwarders> read_export_forwarders(const PeView& image);

@@ -70,6 +70,32 @@ void section_fields(Fields& f, Header& h) {
   f(h.PointerToLinenumbers), f(h.NumberOfRelocations), f(h.NumberOfLinenumbers), f(h.Characteristics);
 }
 
+template <typename Fields, typename Table>
+void import_fields(Fields& f, Table& t) {
+  f(t.OriginalFirstThunk), f(t.TimeDateStamp), f(t.ForwarderChain), f(t.Name), f(t.FirstThunk);
+}
+
+template <typename Fields, typename Table>
+void delay_load_fields(Fields& f, Table& t) {
+  f(t.Attributes), f(t.DllNameRVA), f(t.ModuleHandleRVA), f(t.ImportAddressTableRVA), f(t.ImportNameTableRVA);
+  f(t.BoundImportAddressTableRVA), f(t.UnloadInformationTableRVA), f(t.TimeDateStamp);
+}
+
+template <typename Fields, typename Table>
+void export_fields(Fields& f, Table& t) {
+  f(t.Characteristics), f(t.TimeDateStamp), f(t.MajorVersion), f(t.MinorVersion), f(t.Name), f(t.Base);
+  f(t.NumberOfFunctions), f(t.NumberOfNames), f(t.AddressOfFunctions), f(t.AddressOfNames);
+  f(t.AddressOfNameOrdinals);
+}
+
+template <typename Table, void (*List)(FieldReader&, Table&)>
+Table decoded(const unsigned char* bytes) {
+  Table table{};
+  FieldReader fields(bytes);
+  List(fields, table);
+  return table;
+}
+
 }  // namespace
 
 std::string section_name(const SectionHeader& section) {
@@ -121,4 +147,16 @@ void encode_optional_header(const OptionalHeader64& header, unsigned char* bytes
 void encode_section_header(const SectionHeader& section, unsigned char* bytes) {
   FieldWriter fields(bytes);
   section_fields(fields, section);
+}
+
+ImportDescriptor decode_import_descriptor(const unsigned char* bytes) {
+  return decoded<ImportDescriptor, import_fields<FieldReader, ImportDescriptor>>(bytes);
+}
+
+DelayLoadDescriptor decode_delay_load_descriptor(const unsigned char* bytes) {
+  return decoded<DelayLoadDescriptor, delay_load_fields<FieldReader, DelayLoadDescriptor>>(bytes);
+}
+
+ExportDirectory decode_export_directory(const unsigned char* bytes) {
+  return decoded<ExportDirectory, export_fields<FieldReader, ExportDirectory>>(bytes);
 }

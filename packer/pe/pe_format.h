@@ -101,6 +101,54 @@ inline constexpr size_t kSectionHeaderSize = 40;
 
 std::string section_name(const SectionHeader& section);
 
+// IMAGE_IMPORT_DESCRIPTOR, 20 bytes each; the table ends with an entry whose Name is 0.
+struct ImportDescriptor {
+  uint32_t OriginalFirstThunk;  // RVA of the import lookup table
+  uint32_t TimeDateStamp;
+  uint32_t ForwarderChain;
+  uint32_t Name;        // RVA of the DLL's name
+  uint32_t FirstThunk;  // RVA of the import address table
+};
+inline constexpr size_t kImportDescriptorSize = 20;
+
+// IMAGE_DELAYLOAD_DESCRIPTOR, 32 bytes each; the table ends with an entry whose DllNameRVA is 0.
+// Linkers write RVAs (Attributes 1); the documentation's "must be zero" form holds RVAs as well.
+struct DelayLoadDescriptor {
+  uint32_t Attributes;
+  uint32_t DllNameRVA;
+  uint32_t ModuleHandleRVA;
+  uint32_t ImportAddressTableRVA;
+  uint32_t ImportNameTableRVA;
+  uint32_t BoundImportAddressTableRVA;
+  uint32_t UnloadInformationTableRVA;
+  uint32_t TimeDateStamp;
+};
+inline constexpr size_t kDelayLoadDescriptorSize = 32;
+
+// An entry of a 64-bit import lookup table: an ordinal in the low 16 bits when the top bit is set,
+// else the RVA (31 bits) of a hint (u16) followed by the function's NUL-terminated name.
+inline constexpr uint64_t kImageOrdinalFlag64 = uint64_t{1} << 63;
+inline constexpr uint32_t kImportNameRvaMask = 0x7FFFFFFF;
+inline constexpr size_t kImportHintSize = 2;
+
+// IMAGE_EXPORT_DIRECTORY, 40 bytes. An exported function whose RVA lies within the export
+// directory (DataDirectory[0]'s range) is a forwarder: the RVA of a text "dll.function" or
+// "dll.#ordinal" that the loader binds instead.
+struct ExportDirectory {
+  uint32_t Characteristics;
+  uint32_t TimeDateStamp;
+  uint16_t MajorVersion;
+  uint16_t MinorVersion;
+  uint32_t Name;
+  uint32_t Base;  // the ordinal of AddressOfFunctions' first entry
+  uint32_t NumberOfFunctions;
+  uint32_t NumberOfNames;
+  uint32_t AddressOfFunctions;     // RVA of NumberOfFunctions u32 RVAs
+  uint32_t AddressOfNames;         // RVA of NumberOfNames u32 RVAs of names, in sorted order
+  uint32_t AddressOfNameOrdinals;  // RVA of NumberOfNames u16 indexes into AddressOfFunctions
+};
+inline constexpr size_t kExportDirectorySize = 40;
+
 // Little-endian field access on a byte buffer; the caller has checked the bounds.
 uint16_t load_u16(const unsigned char* bytes);
 uint32_t load_u32(const unsigned char* bytes);
@@ -113,6 +161,9 @@ void store_u64(unsigned char* bytes, uint64_t value);
 CoffFileHeader decode_coff_file_header(const unsigned char* bytes);
 OptionalHeader64 decode_optional_header(const unsigned char* bytes);
 SectionHeader decode_section_header(const unsigned char* bytes);
+ImportDescriptor decode_import_descriptor(const unsigned char* bytes);
+DelayLoadDescriptor decode_delay_load_descriptor(const unsigned char* bytes);
+ExportDirectory decode_export_directory(const unsigned char* bytes);
 void encode_coff_file_header(const CoffFileHeader& header, unsigned char* bytes);
 void encode_optional_header(const OptionalHeader64& header, unsigned char* bytes);
 void encode_section_header(const SectionHeader& section, unsigned char* bytes);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/read_result.h"
 #include "base/text.h"
 #include "pe/pe_format.h"
 
@@ -26,20 +27,16 @@ struct PeHeaders {
 // How much of the file's beginning read_pe_headers needs at most.
 inline constexpr size_t kPeHeadersReadSize = 64 * 1024;
 
-// Says what is wrong with a file that is not the expected kind of image, and does not return.
-using ImageFailure = void (*)(std::string_view path, std::string_view detail);
+// Reads and checks the headers from `head`, the first bytes of a file (all of it when the file is
+// shorter than kPeHeadersReadSize), which is `file_size` bytes long. The problem names the first
+// field that is wrong: signatures, machine, optional header kind and size, alignments, the section
+// table, each section's place in memory and in the file, and the image size.
+ReadResult<PeHeaders> read_pe_headers(const std::vector<unsigned char>& head, uint64_t file_size);
 
-// Reads and checks the headers from `head`, the first bytes of the file `path` (all of it when
-// the file is shorter than kPeHeadersReadSize), which is `file_size` bytes long. Calls `fail` with
-// the first field that is wrong: signatures, machine, optional header kind and size, alignments,
-// the section table, each section's place in memory and in the file, and the image size.
-PeHeaders read_pe_headers(const std::string& path, const std::vector<unsigned char>& head, uint64_t file_size,
-                          ImageFailure fail);
-
-// Reads the first kPeHeadersReadSize bytes of `file` (or all of it) and checks them.
+// Reads the first kPeHeadersReadSize bytes of `file` (or all of it) and checks them; a read that
+// fails is the problem "couldn't read it: <error>".
 class HostFile;
-PeHeaders read_pe_headers_from(const std::string& path, HostFile& file, ImageFailure fail,
-                               std::vector<unsigned char>* head = nullptr);
+ReadResult<PeHeaders> read_pe_headers_from(HostFile& file);
 
 // The index of the section named `name`, or -1.
 int find_section(const PeHeaders& headers, std::string_view name);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_format.h"
 #include "system/host_system.h"
 
@@ -19,18 +19,19 @@ constexpr uint64_t kLargestIconFile = uint64_t{16} << 20;
 
 }  // namespace
 
-IconResources icon_resources(const std::string& path, const std::vector<unsigned char>& file) {
-  const auto wrong = [&](const std::string& detail) { fail_bad_icon(path, detail); };
-  if (file.size() < kIconDirSize) wrong("it is " + std::to_string(file.size()) + " bytes long");
+ReadResult<IconResources> read_icon_resources(const std::vector<unsigned char>& file) {
+  const auto wrong = [](const std::string& detail) { return ReadProblem{detail}; };
+  if (file.size() < kIconDirSize) return wrong("it is " + std::to_string(file.size()) + " bytes long");
   const unsigned char* bytes = file.data();
   if (load_u16(bytes) != 0 || load_u16(bytes + 2) != 1) {
-    wrong(load_u16(bytes + 2) == 2 ? "it is a cursor (.cur), not an icon"
-                                   : "it does not start with an icon header");
+    return wrong(load_u16(bytes + 2) == 2 ? "it is a cursor (.cur), not an icon"
+                                          : "it does not start with an icon header");
   }
   const size_t count = load_u16(bytes + 4);
-  if (count == 0) wrong("it holds no image");
+  if (count == 0) return wrong("it holds no image");
   const size_t directory_end = kIconDirSize + count * kIconDirEntrySize;
-  if (directory_end > file.size()) wrong("its directory of " + std::to_string(count) + " images is cut off");
+  if (directory_end > file.size())
+    return wrong("its directory of " + std::to_string(count) + " images is cut off");
 
   IconResources icon;
   std::vector<unsigned char> group(kIconDirSize + count * kGroupEntrySize, 0);
@@ -41,8 +42,8 @@ IconResources icon_resources(const std::string& path, const std::vector<unsigned
     const uint32_t size = load_u32(entry + 8);
     const uint32_t offset = load_u32(entry + 12);
     if (size == 0 || offset < directory_end || uint64_t{offset} + size > file.size()) {
-      wrong(image_label + " lies outside the file (offset " + std::to_string(offset) + ", " +
-            std::to_string(size) + " bytes)");
+      return wrong(image_label + " lies outside the file (offset " + std::to_string(offset) + ", " +
+                   std::to_string(size) + " bytes)");
     }
     const unsigned char* image = bytes + offset;
     const bool png =
@@ -51,7 +52,7 @@ IconResources icon_resources(const std::string& path, const std::vector<unsigned
       const bool bitmap = size >= kBitmapInfoHeaderSize && load_u32(image) >= kBitmapInfoHeaderSize &&
                           load_u32(image) <= size && static_cast<int32_t>(load_u32(image + 4)) > 0 &&
                           static_cast<int32_t>(load_u32(image + 8)) > 0 && load_u16(image + 12) == 1;
-      if (!bitmap) wrong(image_label + " is neither a PNG image nor a bitmap with a BITMAPINFOHEADER");
+      if (!bitmap) return wrong(image_label + " is neither a PNG image nor a bitmap with a BITMAPINFOHEADER");
     }
 
     const uint16_t id = static_cast<uint16_t>(i + 1);
@@ -89,22 +90,21 @@ IconResources read_icon_file(const std::string& path) {
   return icon_resources(path, bytes);
 }
 
-bool read_group_icon(const std::vector<unsigned char>& group, std::vector<IconSize>* sizes,
-                     std::string* problem) {
-  sizes->clear();
-  if (group.size() < kIconDirSize || load_u16(group.data()) != 0 || load_u16(group.data() + 2) != 1) {
-    *problem = "its icon group does not start with an icon header";
-    return false;
-  }
+IconResources icon_resources(const std::string& path, const std::vector<unsigned char>& file) {
+  return read_icon_resources(file).or_else([&](const std::string& detail) { fail_bad_icon(path, detail); });
+}
+
+ReadResult<std::vector<IconSize>> read_group_icon(const std::vector<unsigned char>& group) {
+  if (group.size() < kIconDirSize || load_u16(group.data()) != 0 || load_u16(group.data() + 2) != 1)
+    return ReadProblem{"its icon group does not start with an icon header"};
   const size_t count = load_u16(group.data() + 4);
-  if (group.size() < kIconDirSize + count * kGroupEntrySize) {
-    *problem = "its icon group's directory of " + std::to_string(count) + " images is cut off";
-    return false;
-  }
+  if (group.size() < kIconDirSize + count * kGroupEntrySize)
+    return ReadProblem{"its icon group's directory of " + std::to_string(count) + " images is cut off"};
+  std::vector<IconSize> sizes;
   for (size_t i = 0; i < count; ++i) {
     const unsigned char* entry = group.data() + kIconDirSize + i * kGroupEntrySize;
     // A width or height of 0 stands for 256.
-    sizes->push_back(IconSize{entry[0] == 0 ? 256u : entry[0], entry[1] == 0 ? 256u : entry[1]});
+    sizes.push_back(IconSize{entry[0] == 0 ? 256u : entry[0], entry[1] == 0 ? 256u : entry[1]});
   }
-  return true;
+  return sizes;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "resources/resource_section.h"
 
 struct IconResources {
@@ -23,12 +24,13 @@ IconResources read_icon_file(const std::string& path);
 
 // The same from the file's bytes; `path` is only for messages.
 IconResources icon_resources(const std::string& path, const std::vector<unsigned char>& file);
+// The reader under both: the problem names what makes `file` no valid .ico file.
+ReadResult<IconResources> read_icon_resources(const std::vector<unsigned char>& file);
 
 // The image sizes in pixels that an RT_GROUP_ICON lists, in its order, read as hostile data
-// (--list); false, saying why in *problem, when it is no icon directory or is cut off.
+// (--list); the problem says when it is no icon directory or is cut off.
 struct IconSize {
   unsigned width;
   unsigned height;
 };
-bool read_group_icon(const std::vector<unsigned char>& group, std::vector<IconSize>* sizes,
-                     std::string* problem);
+ReadResult<std::vector<IconSize>> read_group_icon(const std::vector<unsigned char>& group);

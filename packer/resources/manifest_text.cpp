@@ -1,7 +1,7 @@
 // Adding the optional elements to the launcher's manifest text.
 #include "resources/manifest_text.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "default_manifest.h"
 
 namespace {

@@ -120,10 +120,8 @@ bool first_entry(const std::vector<unsigned char>& directory, size_t table, bool
   return true;
 }
 
-}  // namespace
-
-bool find_first_resource(const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type,
-                         std::optional<std::vector<unsigned char>>* found, std::string* problem) {
+bool find_resource_data(const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type,
+                        std::optional<std::vector<unsigned char>>* found, std::string* problem) {
   found->reset();
   if (directory.size() < kDirectoryHeaderSize) {
     *problem = "the root table lies outside the section";
@@ -165,4 +163,14 @@ bool find_first_resource(const std::vector<unsigned char>& directory, uint32_t d
   const auto start = directory.begin() + static_cast<std::ptrdiff_t>(data_rva - directory_rva);
   found->emplace(start, start + size);
   return true;
+}
+
+}  // namespace
+
+ReadResult<std::optional<std::vector<unsigned char>>> find_first_resource(
+    const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type) {
+  std::optional<std::vector<unsigned char>> found;
+  std::string problem;
+  if (!find_resource_data(directory, directory_rva, type, &found, &problem)) return ReadProblem{problem};
+  return found;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
+
 inline constexpr uint16_t kRtIcon = 3;
 inline constexpr uint16_t kRtGroupIcon = 14;
 inline constexpr uint16_t kRtVersion = 16;
@@ -30,7 +32,6 @@ std::vector<unsigned char> build_resource_section(std::vector<Resource> resource
 // Reads what such a tree holds, as hostile data (--list): the data of the first resource of
 // `type` (its first name or id, its first language) in `directory`, the bytes from the start of
 // the resource directory, which lies at `directory_rva`, to the end of its section. Nothing when
-// there is none; false, saying why in *problem, when a table, a data entry or the data lies
-// outside `directory`.
-bool find_first_resource(const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type,
-                         std::optional<std::vector<unsigned char>>* found, std::string* problem);
+// there is none; the problem says which table, data entry or data lies outside `directory`.
+ReadResult<std::optional<std::vector<unsigned char>>> find_first_resource(
+    const std::vector<unsigned char>& directory, uint32_t directory_rva, uint16_t type);

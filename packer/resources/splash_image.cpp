@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_format.h"
 #include "system/host_system.h"
 
@@ -172,12 +172,17 @@ bool read_bmp(const std::vector<unsigned char>& bytes, SplashFacts* facts, std::
 
 }  // namespace
 
-bool read_splash_facts(const std::vector<unsigned char>& bytes, SplashFacts* facts, std::string* problem) {
-  if (bytes.size() >= sizeof kPngSignature &&
-      std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0)
-    return read_png(bytes, facts, problem);
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_bmp(bytes, facts, problem);
-  return refuse(problem, "it is neither a PNG nor a BMP file");
+ReadResult<SplashFacts> read_splash_facts(const std::vector<unsigned char>& bytes) {
+  SplashFacts facts;
+  std::string problem;
+  const bool png = bytes.size() >= sizeof kPngSignature &&
+                   std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
+  const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+  const bool taken = png   ? read_png(bytes, &facts, &problem)
+                     : bmp ? read_bmp(bytes, &facts, &problem)
+                           : refuse(&problem, "it is neither a PNG nor a BMP file");
+  if (!taken) return ReadProblem{problem};
+  return facts;
 }
 
 Resource read_splash_file(const std::string& path) {
@@ -190,8 +195,6 @@ Resource read_splash_file(const std::string& path) {
     fail_bad_splash(path, "it is " + std::to_string(size) + " bytes long, more than 64 MiB");
   std::vector<unsigned char> bytes(static_cast<size_t>(size));
   if (!file.read_at(0, bytes.data(), bytes.size(), &error)) fail_splash_unreadable(path, error);
-  SplashFacts facts;
-  std::string problem;
-  if (!read_splash_facts(bytes, &facts, &problem)) fail_bad_splash(path, problem);
+  read_splash_facts(bytes).or_else([&](const std::string& problem) { fail_bad_splash(path, problem); });
   return Resource{kRtRcdata, kSplashResourceId, kLanguageEnglishUnitedStates, std::move(bytes)};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_result.h"
 #include "contract/section_layout.h"
 #include "resources/resource_section.h"
 
@@ -22,7 +23,7 @@ struct SplashFacts {
   uint32_t height = 0;
 };
 
-// Whether `bytes` are an image that we vouch for, with its facts; else why not in *problem.
+// The facts of `bytes` if they are an image that we vouch for; else why not.
 //   PNG: the signature; chunks that are whole, with their CRC-32 right; IHDR first, with a width
 //     and height from 1 to 2048, a bit depth that its colour type allows, compression and filter
 //     method 0 and interlace 0 or 1; PLTE (whole RGB entries, at most 2^depth) present for an
@@ -35,7 +36,7 @@ struct SplashFacts {
 //     with bit fields; a width from 1 to 2048 and a height from 1 to 2048 either way up; a
 //     colour table of at most 2^depth entries and the pixel rows (each padded to 4 bytes) within
 //     the file, the rows after the headers and the table.
-bool read_splash_facts(const std::vector<unsigned char>& bytes, SplashFacts* facts, std::string* problem);
+ReadResult<SplashFacts> read_splash_facts(const std::vector<unsigned char>& bytes);
 
 // The splash resource for the image file at `path`; fails with one line when it cannot be read
 // or is refused.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "pe/pe_format.h"
 
 namespace {
@@ -195,11 +195,7 @@ NumericVersion numbers_of(uint32_t high, uint32_t low) {
           static_cast<uint16_t>(low)};
 }
 
-}  // namespace
-
-bool read_version_resource(const std::vector<unsigned char>& data, ReadVersionInfo* info,
-                           std::string* problem) {
-  *info = ReadVersionInfo{};
+bool read_version_tree(const std::vector<unsigned char>& data, ReadVersionInfo* info, std::string* problem) {
   ReadNode root;
   if (!read_node(data, 0, data.size(), &root, problem)) return false;
   if (root.value_length != kFixedFileInfoSize || root.end - root.value < kFixedFileInfoSize ||
@@ -228,4 +224,13 @@ bool read_version_resource(const std::vector<unsigned char>& data, ReadVersionIn
             problem);
       },
       problem);
+}
+
+}  // namespace
+
+ReadResult<ReadVersionInfo> read_version_resource(const std::vector<unsigned char>& data) {
+  ReadVersionInfo info;
+  std::string problem;
+  if (!read_version_tree(data, &info, &problem)) return ReadProblem{problem};
+  return info;
 }

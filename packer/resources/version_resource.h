@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/read_result.h"
+
 // a.b.c.d as the four 16-bit parts of VS_FIXEDFILEINFO's version fields.
 using NumericVersion = std::array<uint16_t, 4>;
 
@@ -52,7 +54,6 @@ struct ReadVersionInfo {
   NumericVersion product_version{};
   std::vector<std::pair<std::u16string, std::u16string>> strings;  // name, text
 };
-// False, saying why in *problem, when a node does not fit in its parent or the fixed part is no
+// The problem says when a node does not fit in its parent or the fixed part is no
 // VS_FIXEDFILEINFO.
-bool read_version_resource(const std::vector<unsigned char>& data, ReadVersionInfo* info,
-                           std::string* problem);
+ReadResult<ReadVersionInfo> read_version_resource(const std::vector<unsigned char>& data);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The error of open_for_reading for something that is not a regular file (a folder, a fifo, a
 // device, a socket), which could block the read or never end. Not an errno value.
@@ -55,6 +56,8 @@ bool remove_file(const std::string& path);
 bool make_directory(const std::string& path, int* error);
 // Removes an empty folder.
 bool remove_directory(const std::string& path, int* error);
+// The names in the folder `path`, "." and ".." left out, in the order the system lists them.
+bool list_folder(const std::string& path, std::vector<std::string>* names, int* error);
 
 // Whether the name `path` itself (not a link's target) is a device. On Windows a reserved name such
 // as NUL opens a device in any folder, which no file type shows.

@@ -11,7 +11,30 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "system/host_calls.h"
+
+HostCalls g_host_calls = {
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    ::stat,
+    ::lstat,
+    ::fstat,
+    ::read,
+    ::pread,
+    ::write,
+    ::pwrite,
+    ::close,
+    std::rename,
+    ::unlink,
+    ::mkdir,
+    ::rmdir,
+    ::opendir,
+    ::readdir,
+    ::closedir,
+};
+
 namespace {
+
+const HostCalls& calls() { return g_host_calls; }
 
 bool failed(int* error) {
   *error = errno;
@@ -21,14 +44,14 @@ bool failed(int* error) {
 }  // namespace
 
 HostFile::~HostFile() {
-  if (is_open()) ::close(static_cast<int>(handle_));
+  if (is_open()) calls().close(static_cast<int>(handle_));
 }
 
 HostFile::HostFile(HostFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (is_open()) ::close(static_cast<int>(handle_));
+    if (is_open()) calls().close(static_cast<int>(handle_));
     handle_ = other.handle_;
     other.handle_ = kClosed;
   }
@@ -40,16 +63,16 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
   // and fstat refuses whatever took the name's place between the two looks. O_NONBLOCK changes
   // nothing for a regular file.
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (calls().stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     *error = kErrorNotRegularFile;
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return failed(error);
-  const bool examined = ::fstat(fd, &info) == 0;
+  const bool examined = calls().fstat(fd, &info) == 0;
   const int fstat_error = errno;
   if (!examined || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+    calls().close(fd);
     *error = examined ? kErrorNotRegularFile : fstat_error;
     return false;
   }
@@ -60,7 +83,7 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
 bool HostFile::create_new(const std::string& path, int* error, NewFileKind kind) {
   // O_EXCL with O_CREAT fails on anything that is there, a dangling link included.
   const mode_t mode = kind == NewFileKind::executable ? 0777 : 0666;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = calls().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return failed(error);
   handle_ = fd;
   return true;
@@ -68,7 +91,7 @@ bool HostFile::create_new(const std::string& path, int* error, NewFileKind kind)
 
 long long HostFile::read(void* buffer, size_t count, int* error) {
   while (true) {
-    const ssize_t got = ::read(static_cast<int>(handle_), buffer, count);
+    const ssize_t got = calls().read(static_cast<int>(handle_), buffer, count);
     if (got >= 0) return got;
     if (errno != EINTR) {
       *error = errno;
@@ -80,7 +103,7 @@ long long HostFile::read(void* buffer, size_t count, int* error) {
 bool HostFile::read_at(uint64_t offset, void* buffer, size_t count, int* error) {
   unsigned char* at = static_cast<unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t got = ::pread(static_cast<int>(handle_), at, count, static_cast<off_t>(offset));
+    const ssize_t got = calls().pread(static_cast<int>(handle_), at, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failed(error);
     if (got == 0) {
@@ -95,7 +118,7 @@ bool HostFile::read_at(uint64_t offset, void* buffer, size_t count, int* error) 
 bool HostFile::write(const void* bytes, size_t count, int* error) {
   const unsigned char* at = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
-    const ssize_t done = ::write(static_cast<int>(handle_), at, count);
+    const ssize_t done = calls().write(static_cast<int>(handle_), at, count);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return failed(error);
     at += done, count -= static_cast<size_t>(done);
@@ -106,7 +129,7 @@ bool HostFile::write(const void* bytes, size_t count, int* error) {
 bool HostFile::write_at(uint64_t offset, const void* bytes, size_t count, int* error) {
   const unsigned char* at = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
-    const ssize_t done = ::pwrite(static_cast<int>(handle_), at, count, static_cast<off_t>(offset));
+    const ssize_t done = calls().pwrite(static_cast<int>(handle_), at, count, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return failed(error);
     at += done, count -= static_cast<size_t>(done), offset += static_cast<uint64_t>(done);
@@ -116,7 +139,7 @@ bool HostFile::write_at(uint64_t offset, const void* bytes, size_t count, int* e
 
 bool HostFile::size(uint64_t* size, int* error) {
   struct stat info;
-  if (::fstat(static_cast<int>(handle_), &info) != 0) return failed(error);
+  if (calls().fstat(static_cast<int>(handle_), &info) != 0) return failed(error);
   *size = static_cast<uint64_t>(info.st_size);
   return true;
 }
@@ -124,26 +147,46 @@ bool HostFile::size(uint64_t* size, int* error) {
 bool HostFile::close(int* error) {
   const int fd = static_cast<int>(handle_);
   handle_ = kClosed;
-  return ::close(fd) == 0 || failed(error);
+  return calls().close(fd) == 0 || failed(error);
 }
 
 bool rename_replacing(const std::string& from, const std::string& to, int* error) {
-  return std::rename(from.c_str(), to.c_str()) == 0 || failed(error);
+  return calls().rename(from.c_str(), to.c_str()) == 0 || failed(error);
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path) { return calls().unlink(path.c_str()) == 0; }
 
 bool make_directory(const std::string& path, int* error) {
-  return ::mkdir(path.c_str(), 0777) == 0 || failed(error);
+  return calls().mkdir(path.c_str(), 0777) == 0 || failed(error);
 }
 
 bool remove_directory(const std::string& path, int* error) {
-  return ::rmdir(path.c_str()) == 0 || failed(error);
+  return calls().rmdir(path.c_str()) == 0 || failed(error);
+}
+
+bool list_folder(const std::string& path, std::vector<std::string>* names, int* error) {
+  DIR* folder = calls().opendir(path.c_str());
+  if (folder == nullptr) return failed(error);
+  names->clear();
+  while (true) {
+    errno = 0;  // readdir says "no more" and "failed" both with null; only a failure sets errno
+    const dirent* entry = calls().readdir(folder);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int read_error = errno;
+  calls().closedir(folder);
+  if (read_error != 0) {
+    *error = read_error;
+    return false;
+  }
+  return true;
 }
 
 bool names_a_device(const std::string& path) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+  return calls().lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
 }
 
 std::string own_executable_path() {

@@ -5,9 +5,18 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "system/host_calls.h"
 #include "system/host_system.h"
 
+HostCalls g_host_calls = {
+    CreateFileW,      GetFileAttributesW, GetFileType,      ReadFile,      WriteFile,
+    SetFilePointerEx, GetFileSizeEx,      CloseHandle,      MoveFileExW,   DeleteFileW,
+    CreateDirectoryW, RemoveDirectoryW,   FindFirstFileExW, FindNextFileW, FindClose,
+};
+
 namespace {
+
+const HostCalls& calls() { return g_host_calls; }
 
 std::wstring wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -76,14 +85,14 @@ constexpr size_t kLargestTransfer = size_t{1} << 30;
 }  // namespace
 
 HostFile::~HostFile() {
-  if (is_open()) CloseHandle(as_handle(handle_));
+  if (is_open()) calls().close_handle(as_handle(handle_));
 }
 
 HostFile::HostFile(HostFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (is_open()) CloseHandle(as_handle(handle_));
+    if (is_open()) calls().close_handle(as_handle(handle_));
     handle_ = other.handle_;
     other.handle_ = kClosed;
   }
@@ -94,16 +103,16 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
   // A folder cannot be opened this way at all, so it is named before the open; a device or a
   // pipe opens, and shows itself by its type.
   const std::wstring name = wide(path);
-  const DWORD attributes = GetFileAttributesW(name.c_str());
+  const DWORD attributes = calls().get_file_attributes(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *error = kErrorNotRegularFile;
     return false;
   }
-  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = calls().create_file(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(error);
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
+  if (calls().get_file_type(file) != FILE_TYPE_DISK) {
+    calls().close_handle(file);
     *error = kErrorNotRegularFile;
     return false;
   }
@@ -114,9 +123,9 @@ bool HostFile::open_for_reading(const std::string& path, int* error) {
 bool HostFile::create_new(const std::string& path, int* error, NewFileKind) {
   // CREATE_NEW fails on anything that is there, a link included. FILE_SHARE_DELETE lets the
   // interrupt handler delete the file while this handle still writes to it.
-  const HANDLE file =
-      CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = calls().create_file(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed(error);
   handle_ = reinterpret_cast<intptr_t>(file);
   return true;
@@ -125,7 +134,7 @@ bool HostFile::create_new(const std::string& path, int* error, NewFileKind) {
 long long HostFile::read(void* buffer, size_t count, int* error) {
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(count < kLargestTransfer ? count : kLargestTransfer);
-  if (!ReadFile(as_handle(handle_), buffer, wanted, &got, nullptr)) {
+  if (!calls().read_file(as_handle(handle_), buffer, wanted, &got, nullptr)) {
     failed(error);
     return -1;
   }
@@ -138,7 +147,7 @@ bool HostFile::read_at(uint64_t offset, void* buffer, size_t count, int* error) 
     OVERLAPPED overlapped = at_offset(offset);
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(count < kLargestTransfer ? count : kLargestTransfer);
-    if (!ReadFile(as_handle(handle_), at, wanted, &got, &overlapped)) {
+    if (!calls().read_file(as_handle(handle_), at, wanted, &got, &overlapped)) {
       if (GetLastError() != ERROR_HANDLE_EOF) return failed(error);
       got = 0;
     }
@@ -156,7 +165,7 @@ bool HostFile::write(const void* bytes, size_t count, int* error) {
   while (count > 0) {
     DWORD done = 0;
     const DWORD wanted = static_cast<DWORD>(count < kLargestTransfer ? count : kLargestTransfer);
-    if (!WriteFile(as_handle(handle_), at, wanted, &done, nullptr)) return failed(error);
+    if (!calls().write_file(as_handle(handle_), at, wanted, &done, nullptr)) return failed(error);
     at += done, count -= done;
   }
   return true;
@@ -168,17 +177,17 @@ bool HostFile::write_at(uint64_t offset, const void* bytes, size_t count, int* e
     OVERLAPPED overlapped = at_offset(offset);
     DWORD done = 0;
     const DWORD wanted = static_cast<DWORD>(count < kLargestTransfer ? count : kLargestTransfer);
-    if (!WriteFile(as_handle(handle_), at, wanted, &done, &overlapped)) return failed(error);
+    if (!calls().write_file(as_handle(handle_), at, wanted, &done, &overlapped)) return failed(error);
     at += done, count -= done, offset += done;
   }
   // Writing at an offset moves the file pointer; sequential writes continue at the end.
   LARGE_INTEGER nowhere{};
-  return SetFilePointerEx(as_handle(handle_), nowhere, nullptr, FILE_END) || failed(error);
+  return calls().set_file_pointer(as_handle(handle_), nowhere, nullptr, FILE_END) || failed(error);
 }
 
 bool HostFile::size(uint64_t* size, int* error) {
   LARGE_INTEGER value{};
-  if (!GetFileSizeEx(as_handle(handle_), &value)) return failed(error);
+  if (!calls().get_file_size(as_handle(handle_), &value)) return failed(error);
   *size = static_cast<uint64_t>(value.QuadPart);
   return true;
 }
@@ -186,31 +195,50 @@ bool HostFile::size(uint64_t* size, int* error) {
 bool HostFile::close(int* error) {
   const HANDLE file = as_handle(handle_);
   handle_ = kClosed;
-  return CloseHandle(file) || failed(error);
+  return calls().close_handle(file) || failed(error);
 }
 
 bool rename_replacing(const std::string& from, const std::string& to, int* error) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) || failed(error);
+  return calls().move_file(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) || failed(error);
 }
 
-bool remove_file(const std::string& path) { return DeleteFileW(wide(path).c_str()); }
+bool remove_file(const std::string& path) { return calls().delete_file(wide(path).c_str()); }
 
 bool make_directory(const std::string& path, int* error) {
-  return CreateDirectoryW(wide(path).c_str(), nullptr) || failed(error);
+  return calls().create_directory(wide(path).c_str(), nullptr) || failed(error);
 }
 
 bool remove_directory(const std::string& path, int* error) {
-  return RemoveDirectoryW(wide(path).c_str()) || failed(error);
+  return calls().remove_directory(wide(path).c_str()) || failed(error);
+}
+
+bool list_folder(const std::string& path, std::vector<std::string>* names, int* error) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = calls().find_first_file(wide(path + "\\*").c_str(), FindExInfoBasic, &found,
+                                                FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return failed(error);
+  names->clear();
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names->push_back(narrow(name));
+  } while (calls().find_next_file(search, &found));
+  const DWORD ended = GetLastError();
+  calls().find_close(search);
+  if (ended != ERROR_NO_MORE_FILES) {
+    *error = errno_of(ended);
+    return false;
+  }
+  return true;
 }
 
 bool names_a_device(const std::string& path) {
   // No access asked: opening a device this way neither reads nor writes it.
-  const HANDLE file =
-      CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = calls().create_file(
+      wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const bool device = GetFileType(file) != FILE_TYPE_DISK;
-  CloseHandle(file);
+  const bool device = calls().get_file_type(file) != FILE_TYPE_DISK;
+  calls().close_handle(file);
   return device;
 }
 

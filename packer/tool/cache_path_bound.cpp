@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "contract/name_capacities.h"
 #include "contract/payload_digest.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 
 // Fails with one usage error when `spec`, the spec of the cache's <name> folder (shown as
 // `shown`, the --directory-spec given), makes a folder name longer than 255 UTF-16 units or a

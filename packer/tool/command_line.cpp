@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
 #include "resources/splash_image.h"

@@ -1,7 +1,7 @@
 // What --list says about the imports of the payload's PE files.
 #include "tool/import_listing.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "dependencies/image_file.h"
 #include "dependencies/system_dlls.h"
@@ -33,11 +33,13 @@ void ImportListing::end_entry() {
     if (!image_problem(identity).empty()) {
       current_.note = "not an image for x86-64, its imports are not read";
     } else {
-      try {
-        current_.imports = PeImage(current_.shown, content_, fail_dll_damaged).imported_dlls();
-      } catch (const PackFailure& damaged) {
-        current_.note = "its imports cannot be read: " + damaged.message;
-      }
+      ReadResult<PeView> image = PeView::read(content_);
+      ReadResult<std::vector<ImportedDll>> imports =
+          image.ok() ? read_imported_dlls(image.value()) : image.as_problem();
+      if (imports.ok())
+        current_.imports = std::move(imports).value();
+      else
+        current_.note = "its imports cannot be read: " + dll_damaged_text(current_.shown, imports.problem());
     }
     images_.push_back(std::move(current_));
   }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "contract/entry_name_rules.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "packer_version.h"
 #include "system/host_system.h"
 #include "system/interrupt_cleanup.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "image/block_reader.h"
 #include "system/host_system.h"
 

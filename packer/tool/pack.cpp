@@ -3,7 +3,7 @@
 // compression comes before the compression.
 #include "tool/pack.h"
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/pending_output.h"
 #include "base/text.h"
 #include "contract/cache_file_names.h"
@@ -18,7 +18,7 @@
 #include "resources/splash_image.h"
 #include "resources/version_resource.h"
 #include "tool/cache_path_bound.h"
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
 #include "tool/report.h"
@@ -111,9 +111,9 @@ std::vector<unsigned char> bytes_of(const std::string& text) {
 
 // The launcher's subsystem: as the options say, else an executable main program's own, so that
 // a console program keeps its console and a GUI program shows none; GUI for a library.
-bool console_subsystem(const PackOptions& options) {
+bool console_subsystem(const PackOptions& options, const MainProgramFile& main) {
   if (options.console || options.gui) return options.console;
-  return is_console_executable(utf8_path(host_path(options.input_folder) / host_path(options.main_library)));
+  return is_console_executable(main);
 }
 
 // The files to pack; the input's empty folders are reported, since no entry can carry them.
@@ -133,8 +133,9 @@ PackSummary summary_of(const std::vector<SourceFile>& files, OutputFile& output)
 
 // What will run besides the main program: every DLL it needs. Refused unless each of them loads;
 // those found in --dll-search folders join the payload beside the main program.
-std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files) {
-  DllClosure closure = resolve_dll_closure(files, options.dlls);
+std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector<SourceFile> files,
+                                         const MainProgramFile& main) {
+  DllClosure closure = resolve_dll_closure(files, options.dlls, &main.image);
   std::vector<SourceFile> added;
   for (AddedDll& dll : closure.added) {
     report_added_dll(dll.file.relative_path, dll.folder);
@@ -154,7 +155,9 @@ std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
   const SectionTexts texts = section_texts(options);
   const VersionInfo version = version_info(options, texts);
-  const std::string template_file = template_path(options.templates_folder, console_subsystem(options));
+  const MainProgramFile main =
+      read_main_program(utf8_path(host_path(options.input_folder) / host_path(options.main_library)));
+  const std::string template_file = template_path(options.templates_folder, console_subsystem(options, main));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
   if (!options.splash_path.empty()) read_files.push_back(ReadFile{"splash image", options.splash_path});
@@ -171,8 +174,8 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   if (!options.splash_path.empty()) resources.push_back(read_splash_file(options.splash_path));
   const LauncherTemplate image = read_launcher_template(template_file);
   std::vector<SourceFile> files = source_files(options);
-  const MainProgramKind main_kind = check_main_program(files.front());
-  files = with_needed_dlls(options, std::move(files));
+  const MainProgramKind main_kind = check_main_program(files.front(), main);
+  files = with_needed_dlls(options, std::move(files), main);
   if (options.cache) refuse_cache_file_names(files);
 
   const std::vector<unsigned char> resource_section =

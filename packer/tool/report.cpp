@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "base/text.h"
 #include "system/host_system.h"
 

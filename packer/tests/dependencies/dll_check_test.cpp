@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "dependencies/dll_closure.h"
 #include "dependencies/main_program.h"
 #include "dependencies/system_dlls.h"
@@ -105,9 +105,10 @@ struct Resolved {
   std::vector<std::string> problems;
 };
 
-Resolved resolve(const std::map<std::string, std::string>& files, DllOptions options = {}) {
+Resolved resolve(const std::map<std::string, std::string>& files, DllOptions options = {},
+                 const std::string& main = main_library_image({"helper.dll"})) {
   TestFolder input;
-  input.write("main.dll", main_library_image({"helper.dll"}));
+  input.write("main.dll", main);
   for (const auto& [name, content] : files) input.write(name, content);
   const DllClosure closure =
       resolve_dll_closure(collect_source_tree(input.path(), "main.dll", {}).files, options);
@@ -167,6 +168,78 @@ TEST(DllClosure, ImportsResolveBesideTheMainLibraryOrInWindows) {
     EXPECT_EQ(resolved.problems, c.problems) << c.what;
     EXPECT_EQ(resolved.added, std::vector<std::string>{}) << c.what;
   }
+}
+
+// A DLL that exports `plain` and forwards the exports of `forwarders` ({name, "dll.function"}).
+std::string forwarding_dll(std::vector<std::string> plain,
+                           std::vector<std::pair<std::string, std::string>> forwarders) {
+  TestImage image = image_importing({});
+  image.exports = std::move(plain);
+  image.forwarders = std::move(forwarders);
+  return windows_image(image);
+}
+
+// The loader loads the DLL that an imported export forwards to while it binds the import, so the
+// closure follows those forwarders as it follows imports: by name or by ordinal, along chains,
+// and only for the exports that are imported.
+TEST(DllClosure, ForwardersOfImportedExportsAreFollowedAsImports) {
+  TestImage by_name = main_library_image_parts();
+  by_name.imported_functions["helper.dll"] = {"f", "g"};
+  const std::string imports_f_and_g = windows_image(by_name);
+  TestImage i386 = image_importing({});
+  i386.machine = kImageFileMachineI386;
+  const struct {
+    const char* what;
+    std::string main;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"f forwards to a DLL that is missing",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({"g"}, {{"f", "libc.f"}})}},
+       {missing("libc.dll", "helper.dll")}},
+      {"only an export that is not imported forwards",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({"f", "g"}, {{"h", "libc.h"}})}},
+       {}},
+      {"a chain that ends in a missing DLL",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({"g"}, {{"f", "libc.f"}})},
+        {"libc.dll", forwarding_dll({}, {{"f", "LIBD.f"}})}},
+       {missing("LIBD.dll", "libc.dll")}},
+      {"an API set and a Windows DLL",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({}, {{"f", "api-ms-win-core-synch-l1-2-0.f"}, {"g", "NTDLL.RtlG"}})}},
+       {}},
+      {"ordinal 1 imported, forwarding to an ordinal of a DLL whose export there forwards on",
+       main_library_image({"helper.dll"}),
+       {{"helper.dll", forwarding_dll({"b"}, {{"a", "libc.#3"}})},
+        {"libc.dll", forwarding_dll({"x", "y"}, {{"z", "libd.f"}})}},
+       {missing("libd.dll", "libc.dll")}},
+      {"a forwarder cycle",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({"g"}, {{"f", "libc.f"}})},
+        {"libc.dll", forwarding_dll({}, {{"f", "helper.f"}})}},
+       {}},
+      {"forwarded to a 32-bit DLL",
+       imports_f_and_g,
+       {{"helper.dll", forwarding_dll({"g"}, {{"f", "libc.f"}})}, {"libc.dll", windows_image(i386)}},
+       {"unusable: libc.dll, imported by helper.dll, is a 32-bit DLL"}},
+  };
+  for (const auto& c : cases) {
+    const Resolved resolved = resolve(c.files, {}, c.main);
+    EXPECT_EQ(resolved.problems, c.problems) << c.what;
+  }
+  // What another importer asks later of a DLL already read is followed as well.
+  TestImage second = image_importing({"helper.dll"});
+  second.imported_functions["helper.dll"] = {"late"};
+  TestImage main = main_library_image_parts();
+  main.imports.push_back("second.dll");
+  EXPECT_EQ(resolve({{"helper.dll", forwarding_dll({"helper"}, {{"late", "libe.late"}})},
+                     {"second.dll", windows_image(second)}},
+                    {}, windows_image(main))
+                .problems,
+            std::vector<std::string>{missing("libe.dll", "helper.dll")});
 }
 
 TEST(DllClosure, DllSearchFoldersAddWhatIsMissingAndTheirImportsAreFollowed) {
@@ -251,6 +324,12 @@ TEST(DllClosure, TheToolRefusesWarnsAndAdds) {
 }
 
 // objdump reads the same import directories from real DLLs: the mingw runtime's and wine's.
+// The DLLs that the image `bytes` imports, or the line that a pack refuses it with.
+std::vector<ImportedDll> imports_or_line(const std::string& name, const std::vector<unsigned char>& bytes) {
+  const auto damaged = [&](const std::string& detail) { fail_dll_damaged(name, detail); };
+  return read_imported_dlls(PeView::read(bytes).or_else(damaged)).or_else(damaged);
+}
+
 TEST(ImportReader, AgreesWithObjdumpOnRealDlls) {
   if (std::string(KORVEL_TEST_OBJDUMP).empty()) GTEST_SKIP() << "no objdump";
   const std::vector<std::string> candidates = {
@@ -266,7 +345,7 @@ TEST(ImportReader, AgreesWithObjdumpOnRealDlls) {
     const std::string content = read_file(path);
     const std::vector<unsigned char> bytes(content.begin(), content.end());
     std::string ours;
-    for (const ImportedDll& dll : PeImage(path, bytes, fail_dll_damaged).imported_dlls()) {
+    for (const ImportedDll& dll : imports_or_line(path, bytes)) {
       EXPECT_FALSE(dll.delay_loaded) << path;
       ours += "\tDLL Name: " + dll.name + "\n";
     }
@@ -286,7 +365,7 @@ TEST(ImportReader, ReadsBothDirectoriesAndRefusesNamesOutsideTheFile) {
   const std::string content = windows_image(image_importing({"a.dll", "b.dll"}, {"c.dll"}));
   std::vector<unsigned char> bytes(content.begin(), content.end());
   std::vector<std::string> names;
-  for (const ImportedDll& dll : PeImage("x.dll", bytes, fail_dll_damaged).imported_dlls())
+  for (const ImportedDll& dll : imports_or_line("x.dll", bytes))
     names.push_back(dll.name + (dll.delay_loaded ? " (delay)" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{"a.dll", "b.dll", "c.dll (delay)"}));
 
@@ -295,7 +374,7 @@ TEST(ImportReader, ReadsBothDirectoriesAndRefusesNamesOutsideTheFile) {
       load_u32(bytes.data() + 0x44 + kCoffFileHeaderSize + 112 + 8 * kImageDirectoryEntryImport);
   store_u32(bytes.data() + 0x200 + (directory - 0x1000) + 12, 0x7FFF0000);
   try {
-    PeImage("x.dll", bytes, fail_dll_damaged).imported_dlls();
+    imports_or_line("x.dll", bytes);
     ADD_FAILURE() << "a name outside the file";
   } catch (const PackFailure& failure) {
     EXPECT_EQ(
@@ -318,7 +397,7 @@ TEST(ImportReader, RefusesTablesWhoseNamesComeToMoreThanTheFile) {
   for (size_t i = 1; i < image.imports.size(); ++i)
     store_u32(descriptors + 20 * i + 12, load_u32(descriptors + 12));
   try {
-    PeImage("x.dll", bytes, fail_dll_damaged).imported_dlls();
+    imports_or_line("x.dll", bytes);
     ADD_FAILURE() << "names read past the file's size";
   } catch (const PackFailure& failure) {
     EXPECT_EQ(failure.message,
@@ -328,7 +407,7 @@ TEST(ImportReader, RefusesTablesWhoseNamesComeToMoreThanTheFile) {
   }
   // The same image as a linker writes it, every name stored once, reads whole.
   const std::vector<unsigned char> as_written(content.begin(), content.end());
-  EXPECT_EQ(PeImage("x.dll", as_written, fail_dll_damaged).imported_dlls().size(), 200u);
+  EXPECT_EQ(imports_or_line("x.dll", as_written).size(), 200u);
 }
 
 }  // namespace

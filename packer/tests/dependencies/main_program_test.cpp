@@ -1,12 +1,45 @@
 // An executable as the main program: the template a pack takes for it, what --list shows of its
 // kind, and the executables that are refused, with small images made on the spot.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "pe/pe_format.h"
+#include "replaced_host_calls.h"
 #include "test_dlls.h"
 #include "test_images.h"
+#include "tool/pack.h"
 
 namespace {
+
+int g_main_program_opens = 0;
+int open_counting_main(const char* path, int flags, mode_t mode) {
+  const size_t length = std::strlen(path);
+  if (length >= 9 && std::strcmp(path + length - 9, "/prog.exe") == 0) ++g_main_program_opens;
+  return ::open(path, flags, mode);
+}
+
+// The pack reads the main program's headers once (its subsystem chooses the template, and the
+// same bytes are checked and followed to its DLLs) and its content once, when it is compressed.
+TEST(ExecutableMainProgram, IsOpenedOnceForItsHeadersAndOnceForItsContent) {
+  if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
+  TestFolder input, work;
+  TestImage image;
+  image.dll = false;
+  image.subsystem = kImageSubsystemWindowsCui;
+  image.imports = {"KERNEL32.dll"};
+  input.write("prog.exe", windows_image(image));
+  const PackOptions options =
+      options_for({"--input", input.path(), "--main", "prog.exe", "--output", work.path("app.exe"),
+                   "--templates", template_folder(), "--level", "1"});
+  g_main_program_opens = 0;
+  {
+    const ReplacedHostCalls counted([](HostCalls& calls) { calls.open = open_counting_main; });
+    pack(options);
+  }
+  EXPECT_EQ(g_main_program_opens, 2);
+}
 
 ProgramRun korvel_pack(const std::vector<std::string>& arguments) {
   return run_program(KORVEL_PACK_EXECUTABLE, arguments, ProgramLimits{120, 0});

@@ -6,6 +6,7 @@
 #include "image/launcher_template.h"
 #include "image/packed_image.h"
 #include "resources/manifest_text.h"
+#include "case_name.h"
 #include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"
@@ -171,14 +172,7 @@ const OracleCase kOracleCases[] = {
      7},
 };
 
-std::string case_name(const testing::TestParamInfo<OracleCase>& info) {
-  std::string name;
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name<OracleCase>);
 
 class PackedExecutable : public testing::Test {
  protected:

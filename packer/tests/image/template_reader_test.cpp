@@ -8,6 +8,7 @@
 #include "image/launcher_section.h"
 #include "image/launcher_template.h"
 #include "pe/pe_format.h"
+#include "case_name.h"
 #include "test_images.h"
 #include "tool/pack.h"
 
@@ -138,14 +139,8 @@ TEST_P(TemplateReader, NamesTheBrokenField) {
   EXPECT_EQ(output.list(), std::vector<std::string>{});
 }
 
-std::string case_name(const testing::TestParamInfo<BrokenTemplate>& info) {
-  std::string name;
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Broken, TemplateReader, testing::ValuesIn(kBrokenTemplates), case_name);
+INSTANTIATE_TEST_SUITE_P(Broken, TemplateReader, testing::ValuesIn(kBrokenTemplates),
+                         case_name<BrokenTemplate>);
 
 TEST(TemplateReader, MissingTemplateSaysWhereItLooked) {
   TestFolder empty, input;

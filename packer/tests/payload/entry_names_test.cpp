@@ -1,7 +1,7 @@
 // Which host names become which entry names, and which are refused.
 #include <gtest/gtest.h>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "payload/entry_names.h"
 
 namespace {

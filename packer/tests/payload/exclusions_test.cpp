@@ -74,23 +74,68 @@ TEST(Exclusions, LeftOutEntriesAreNotExamined) {
   EXPECT_EQ(tree.files[0].relative_path, "main.dll");
 }
 
-TEST(Exclusions, MatcherCornerCases) {
-  const struct {
-    const char* pattern;
-    const char* path;
-    bool folder;
-    bool matches;
-  } cases[] = {
-      {"a/**/b", "a/x/y/b", false, true}, {"a/**/b", "ab", false, false},
-      {"x/a**b", "x/a/y/b", false, true}, {"a/*", "a/x/y", false, false},
-      {"?", "a/bc", false, false},        {"a\\b\\", "a/b", true, true},
-      {"a/b/", "a\\b", false, false},     {"/a", "b/a", false, false},
-      {"**/a", "a", true, true},          {"**/**/a", "a", false, true},
-      {"b/**/**/a", "b/a", false, true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(exclude_pattern_matches(c.pattern, c.path, c.folder), c.matches) << c.pattern << " " << c.path;
+// One row of a table of the matcher: a pattern, a path and whether it is a folder's, and the answer.
+struct MatcherCase {
+  const char* pattern;
+  const char* path;
+  bool folder;
+  bool matches;
+};
+
+void expect_each(const std::vector<MatcherCase>& cases) {
+  for (const MatcherCase& c : cases) {
+    EXPECT_EQ(exclude_pattern_matches(c.pattern, c.path, c.folder), c.matches)
+        << c.pattern << " " << c.path << (c.folder ? " (folder)" : "");
   }
+}
+
+TEST(Exclusions, MatcherCornerCases) {
+  expect_each({
+      {"a/**/b", "a/x/y/b", false, true},
+      {"a/**/b", "ab", false, false},
+      {"x/a**b", "x/a/y/b", false, true},
+      {"a/*", "a/x/y", false, false},
+      {"?", "a/bc", false, false},
+      {"a\\b\\", "a/b", true, true},
+      {"a/b/", "a\\b", false, false},
+      {"/a", "b/a", false, false},
+      {"**/a", "a", true, true},
+      {"**/**/a", "a", false, true},
+      {"b/**/**/a", "b/a", false, true},
+  });
+}
+
+// What happens to a pattern before any glob is matched: trailing separators make it match folders
+// only, a separator anywhere else anchors it at the input folder (leading ones dropped), and
+// without one it meets the last component only. The fuzz target's second matcher does the same
+// steps the same way, so a fault here would not show as a difference there: these rows are worked
+// out from the rules alone.
+TEST(Exclusions, PatternPreprocessing) {
+  expect_each({
+      // Trailing separators: folders only, any number and either kind.
+      {"a/", "a", true, true},
+      {"a/", "a", false, false},
+      {"a//\\", "a", true, true},
+      {"a\\/", "a", false, false},
+      // Only trailing separators: the rest has none, so it is a name at any depth.
+      {"a/", "x/y/a", true, true},
+      {"a/", "x/a/y", true, false},
+      // A separator elsewhere anchors, and leading ones change nothing.
+      {"x/a", "x/a", false, true},
+      {"x/a", "y/x/a", false, false},
+      {"/a", "a", false, true},
+      {"//\\a", "a", false, true},
+      {"\\a", "x/a", false, false},
+      {"/x/a/", "x/a", true, true},
+      {"/x/a/", "x/a", false, false},
+      // No separator: the last component only, never the folders above it.
+      {"a", "a/x", false, false},
+      {"a", "x\\a", false, true},
+      {"*", "x/y", false, true},
+      // Nothing left once the separators are gone.
+      {"/", "a", true, false},
+      {"//", "a", false, false},
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "test_folder.h"
 
 namespace {
@@ -149,13 +150,6 @@ TEST_P(Rejected, WithItsMessageAndNoOutput) {
   EXPECT_EQ(read_file(output.path("app.block")), "previous");
 }
 
-std::string case_name(const testing::TestParamInfo<RejectedInput>& info) {
-  std::string name;
-  for (const char* c = info.param.title; *c; ++c)
-    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, Rejected, testing::ValuesIn(kRejectedInputs), case_name);
+INSTANTIATE_TEST_SUITE_P(Inputs, Rejected, testing::ValuesIn(kRejectedInputs), case_name<RejectedInput>);
 
 }  // namespace

@@ -3,7 +3,7 @@
 // packed_image_test.
 #include <gtest/gtest.h>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "resources/icon_file.h"
 #include "resources/manifest_text.h"
 #include "resources/version_resource.h"

@@ -45,8 +45,8 @@ std::string bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compressi
          std::string(masks + 4 * table, '\xF0') + std::string(row_size * rows, '\x55');
 }
 
-bool facts_of(const std::string& file, SplashFacts* facts, std::string* problem) {
-  return read_splash_facts(std::vector<unsigned char>(file.begin(), file.end()), facts, problem);
+ReadResult<SplashFacts> facts_of(const std::string& file) {
+  return read_splash_facts(std::vector<unsigned char>(file.begin(), file.end()));
 }
 
 TEST(SplashImage, TakesPngAndBmpUpTo2048PixelsASide) {
@@ -70,10 +70,10 @@ TEST(SplashImage, TakesPngAndBmpUpTo2048PixelsASide) {
       {"8-bit BMP, its whole table", bmp(5, 5, 8, 0, 256), "BMP", 5, 5},
   };
   for (const auto& c : cases) {
-    SplashFacts facts;
-    std::string problem;
-    EXPECT_TRUE(facts_of(c.file, &facts, &problem)) << c.title << ": " << problem;
-    EXPECT_EQ(facts.format, c.format) << c.title;
+    const ReadResult<SplashFacts> read = facts_of(c.file);
+    ASSERT_TRUE(read.ok()) << c.title << ": " << read.problem();
+    const SplashFacts& facts = read.value();
+    EXPECT_EQ(std::string(facts.format), c.format) << c.title;
     EXPECT_EQ(facts.width, c.width) << c.title;
     EXPECT_EQ(facts.height, c.height) << c.title;
   }
@@ -124,10 +124,9 @@ TEST(SplashImage, RefusesWhatADecoderCouldNotShow) {
       {std::string("BM") + std::string(30, '\0'), "it is too short for a BMP header"},
   };
   for (const auto& c : cases) {
-    SplashFacts facts;
-    std::string problem;
-    EXPECT_FALSE(facts_of(c.file, &facts, &problem)) << c.problem;
-    EXPECT_EQ(problem, c.problem);
+    const ReadResult<SplashFacts> read = facts_of(c.file);
+    ASSERT_FALSE(read.ok()) << c.problem;
+    EXPECT_EQ(read.problem(), c.problem);
   }
 }
 

@@ -34,10 +34,17 @@ class SectionData {
   std::vector<unsigned char> bytes_;
 };
 
-// A thunk table of one import by ordinal, then the terminator.
-uint32_t thunks(SectionData& data) {
-  const uint32_t at = data.reserve(16);
-  data.u64(at, 0x8000000000000001ull);
+// A thunk table of `functions` by name (hint 0), or of one import by ordinal when there are none,
+// then the terminator.
+uint32_t thunks(SectionData& data, const std::vector<std::string>& functions) {
+  const size_t count = functions.empty() ? 1 : functions.size();
+  const uint32_t at = data.reserve(8 * (count + 1));
+  if (functions.empty()) data.u64(at, 0x8000000000000001ull);
+  for (size_t i = 0; i < functions.size(); ++i) {
+    const uint32_t hint = data.reserve(2);
+    data.text(functions[i]);
+    data.u64(at + 8 * static_cast<uint32_t>(i), hint);
+  }
   return at;
 }
 
@@ -45,6 +52,10 @@ uint32_t thunks(SectionData& data) {
 
 std::string windows_image(const TestImage& image) {
   SectionData data;
+  const auto thunks_of = [&](const std::string& dll) {
+    const auto named = image.imported_functions.find(dll);
+    return thunks(data, named == image.imported_functions.end() ? std::vector<std::string>{} : named->second);
+  };
   data.reserve(16);  // the code that the exports point to: their RVAs are not 0
 
   ImageDataDirectory imports{}, delay_imports{}, exports{};
@@ -53,9 +64,9 @@ std::string windows_image(const TestImage& image) {
                static_cast<uint32_t>(20 * (image.imports.size() + 1))};
     for (size_t i = 0; i < image.imports.size(); ++i) {
       const uint32_t entry = imports.VirtualAddress + static_cast<uint32_t>(20 * i);
-      data.u32(entry, thunks(data));                      // OriginalFirstThunk
+      data.u32(entry, thunks_of(image.imports[i]));       // OriginalFirstThunk
       data.u32(entry + 12, data.text(image.imports[i]));  // Name
-      data.u32(entry + 16, thunks(data));                 // FirstThunk
+      data.u32(entry + 16, thunks_of(image.imports[i]));  // FirstThunk
     }
   }
   if (!image.delay_imports.empty()) {
@@ -65,13 +76,15 @@ std::string windows_image(const TestImage& image) {
       const uint32_t entry = delay_imports.VirtualAddress + static_cast<uint32_t>(32 * i);
       data.u32(entry, 1);  // Attributes: RVAs
       data.u32(entry + 4, data.text(image.delay_imports[i]));
-      data.u32(entry + 8, data.reserve(8));  // the module handle
-      data.u32(entry + 12, thunks(data));    // import address table
-      data.u32(entry + 16, thunks(data));    // import name table
+      data.u32(entry + 8, data.reserve(8));                     // the module handle
+      data.u32(entry + 12, thunks_of(image.delay_imports[i]));  // import address table
+      data.u32(entry + 16, thunks_of(image.delay_imports[i]));  // import name table
     }
   }
-  if (!image.exports.empty()) {
+  if (!image.exports.empty() || !image.forwarders.empty()) {
     std::vector<std::string> names = image.exports;
+    std::map<std::string, std::string> forwarded(image.forwarders.begin(), image.forwarders.end());
+    for (const auto& [name, target] : forwarded) names.push_back(name);
     std::sort(names.begin(), names.end());
     const uint32_t count = static_cast<uint32_t>(names.size());
     exports = {data.reserve(40), 40};
@@ -79,7 +92,9 @@ std::string windows_image(const TestImage& image) {
     const uint32_t name_table = data.reserve(4 * count);
     const uint32_t ordinals = data.reserve(2 * count);
     for (uint32_t i = 0; i < count; ++i) {
-      data.u32(functions + 4 * i, kSectionRva + 4 * i);
+      const auto forwarder = forwarded.find(names[i]);
+      // A forwarder's text lies within the export directory, which grows to cover it below.
+      data.u32(functions + 4 * i, forwarder == forwarded.end() ? kSectionRva : data.text(forwarder->second));
       data.u32(name_table + 4 * i, data.text(names[i]));
       data.u16(ordinals + 2 * i, static_cast<uint16_t>(i));
     }
@@ -90,6 +105,7 @@ std::string windows_image(const TestImage& image) {
     data.u32(exports.VirtualAddress + 28, functions);
     data.u32(exports.VirtualAddress + 32, name_table);
     data.u32(exports.VirtualAddress + 36, ordinals);
+    exports.Size = data.rva() - exports.VirtualAddress;
   }
 
   const uint32_t data_size = static_cast<uint32_t>(data.bytes().size());
@@ -139,4 +155,10 @@ std::string main_library_image(std::vector<std::string> imports) {
   TestImage image;
   image.imports = std::move(imports);
   return windows_image(image);
+}
+
+TestImage main_library_image_parts() {
+  TestImage image;
+  image.imports = {"KERNEL32.dll", "helper.dll"};
+  return image;
 }

@@ -2,7 +2,9 @@
 // section that holds its export, import and delay-load import directories.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pe/pe_format.h"
@@ -15,6 +17,10 @@ struct TestImage {
   std::vector<std::string> exports = {"run_code"};
   std::vector<std::string> imports;        // DLL names of the import directory
   std::vector<std::string> delay_imports;  // DLL names of the delay-load import directory
+  // The functions imported by name from a DLL of either directory; the others import ordinal 1.
+  std::map<std::string, std::vector<std::string>> imported_functions;
+  // Exports besides `exports` that forward: name, forwarder text ("c.f", "c.#2").
+  std::vector<std::pair<std::string, std::string>> forwarders;
 };
 
 // The file's bytes.
@@ -22,3 +28,5 @@ std::string windows_image(const TestImage& image);
 
 // A main library at its smallest: a DLL that exports run_code and imports KERNEL32.dll and `imports`.
 std::string main_library_image(std::vector<std::string> imports = {});
+// The same as a TestImage, that a test adds to; imports helper.dll by ordinal.
+TestImage main_library_image_parts();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "tool/command_line.h"
 
 // A fresh folder under the test temporary directory, removed with its content at the end.

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "tool/command_line.h"
 
 namespace {

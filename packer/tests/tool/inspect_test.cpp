@@ -173,7 +173,7 @@ TEST_F(Inspect, ListShowsWhatTheImageSays) {
 
   std::string image = read_file(console);
   const std::vector<unsigned char> head(image.begin(), image.end());
-  const PeHeaders headers = read_pe_headers(console, head, image.size(), fail_not_packed);
+  const PeHeaders headers = read_pe_headers(head, image.size()).value();
   const SectionHeader& resources = headers.sections[static_cast<size_t>(find_section(headers, ".rsrc"))];
   // The root table's id entries: 65535 of them, far more than the section holds.
   image[resources.PointerToRawData + 14] = image[resources.PointerToRawData + 15] = '\xFF';

@@ -101,6 +101,8 @@ std::string wrong_machine_problem(bool x86_32, uint16_t machine, bool is_dll);
 // An x86-64 image whose headers or tables are damaged; the form of an ImageFailure.
 [[noreturn]] void fail_main_library_damaged(std::string_view name, std::string_view detail);
 [[noreturn]] void fail_dll_damaged(std::string_view name, std::string_view detail);
+// The line of fail_dll_damaged, which --list shows as a note.
+std::string dll_damaged_text(std::string_view name, std::string_view detail);
 [[noreturn]] void fail_dll_search_folder(std::string_view folder);
 // The lines about the DLLs that the main program needs: one that the payload, the system and the
 // --dll-search folders lack, one that cannot load, one added from a --dll-search folder.

@@ -1,9 +1,9 @@
 // Directory spec checks, against the key list the launcher expands.
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 
 #include <vector>
 
-#include "base/failure.h"
+#include "base/messages.h"
 #include "contract/spec_keys.h"
 #include "payload/entry_names.h"
 

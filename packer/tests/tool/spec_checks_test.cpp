@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "test_folder.h"
-#include "tool/directory_spec.h"
+#include "tool/spec_checks.h"
 #include "tool/report.h"
 
 namespace {

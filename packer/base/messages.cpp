@@ -1,5 +1,5 @@
 // Message texts and exit codes of every failure of korvel-pack.
-#include "base/failure.h"
+#include "base/messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -226,8 +226,11 @@ void fail_main_library_no_run_code(std::string_view name, bool cpp_name_exported
 void fail_main_library_damaged(std::string_view name, std::string_view detail) {
   fail(kExitBadInput, "main library " + quoted(name) + " cannot be loaded as a DLL: " + std::string(detail));
 }
+std::string dll_damaged_text(std::string_view name, std::string_view detail) {
+  return printable(name) + " cannot be loaded as a DLL: " + std::string(detail);
+}
 void fail_dll_damaged(std::string_view name, std::string_view detail) {
-  fail(kExitBadInput, printable(name) + " cannot be loaded as a DLL: " + std::string(detail));
+  fail(kExitBadInput, dll_damaged_text(name, detail));
 }
 void fail_dll_search_folder(std::string_view folder) {
   fail(kExitBadInput, "--dll-search " + quoted(folder) + " is not a folder");
