@@ -8,6 +8,7 @@
 
 #include "base/abnormal_termination.h"
 #include "base/capacities.h"
+#include "base/system_calls.h"
 
 void widen_bytes(wchar_t* output, const char* text, size_t capacity) {
   size_t length = 0;
@@ -26,7 +27,7 @@ wchar_t* get_environment_value(const char* name) {
   wchar_t wide_name[kEnvironmentNameCapacity];
   widen_bytes(wide_name, name, kEnvironmentNameCapacity);
   static wchar_t value[kEnvironmentValueCapacity];
-  DWORD length = GetEnvironmentVariableW(wide_name, value, kEnvironmentValueCapacity);
+  DWORD length = g_system_calls.GetEnvironmentVariableW(wide_name, value, kEnvironmentValueCapacity);
   if (length == 0 || length >= kEnvironmentValueCapacity) return nullptr;
   return _wcsdup(value);
 }

@@ -4,12 +4,13 @@
 #include <cwchar>
 
 #include "base/capacities.h"
+#include "base/system_calls.h"
 
 HANDLE start_listing(wchar_t* path, size_t length, WIN32_FIND_DATAW* found) {
   if (length + 3 >= kLongPathCapacity) return INVALID_HANDLE_VALUE;
   wcscpy(path + length, L"\\*");
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = g_system_calls.FindFirstFileExW(path, FindExInfoBasic, found, FindExSearchNameMatch,
+                                                  /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
   path[length] = L'\0';
   return search;
 }

@@ -7,6 +7,7 @@
 
 #include "base/bounded_text.h"
 #include "base/capacities.h"
+#include "base/system_calls.h"
 #include "base/system_libraries.h"
 
 namespace {
@@ -71,16 +72,16 @@ PSECURITY_DESCRIPTOR private_folder_security() {
 }
 
 FolderOwner folder_owner(const wchar_t* path) {
-  GetFileSecurityFunction get_security = security_get_file_security();
   GetDescriptorOwnerFunction get_owner = security_get_security_descriptor_owner();
   EqualSidFunction equal = security_equal_sid();
-  if (get_security == nullptr || get_owner == nullptr || equal == nullptr) return FolderOwner::unknown;
+  if (get_owner == nullptr || equal == nullptr) return FolderOwner::unknown;
   alignas(
       SECURITY_DESCRIPTOR) unsigned char descriptor[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE + 64];
   DWORD needed = 0;
   PSID owner = nullptr;
   BOOL defaulted = FALSE;
-  if (!get_security(path, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed) ||
+  if (!g_system_calls.GetFileSecurityW(path, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor,
+                                       &needed) ||
       !get_owner(descriptor, &owner, &defaulted) || owner == nullptr) {
     return FolderOwner::unknown;
   }

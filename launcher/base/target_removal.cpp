@@ -10,6 +10,7 @@
 #include "base/folder_listing.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ constexpr int kDeletionRetries = 20;
 constexpr DWORD kRetryPauseMilliseconds = 100;
 
 bool delete_file(const wchar_t* path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-  return DeleteFileW(path) != 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    g_system_calls.SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  return g_system_calls.DeleteFileW(path) != 0;
 }
 
 // Deletes what lies below the directory `path` (`length` characters), except a file named
@@ -50,19 +52,19 @@ bool delete_tree_below(wchar_t* path, size_t length, const wchar_t* kept, int64_
         all_deleted = delete_tree_below(path, length + 1 + name_length, nullptr, deadline) && all_deleted;
       }
       if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-      all_deleted = RemoveDirectoryW(path) && all_deleted;
+        g_system_calls.SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+      all_deleted = g_system_calls.RemoveDirectoryW(path) && all_deleted;
     } else {
       all_deleted = delete_file(path, attributes) && all_deleted;
     }
     path[length] = L'\0';
-  } while (FindNextFileW(search, &found));
+  } while (g_system_calls.FindNextFileW(search, &found));
   FindClose(search);
   return all_deleted;
 }
 
 bool directory_exists(const wchar_t* long_path) {
-  DWORD attributes = GetFileAttributesW(long_path);
+  DWORD attributes = g_system_calls.GetFileAttributesW(long_path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -70,7 +72,7 @@ bool directory_exists(const wchar_t* long_path) {
 void delete_claimed_marker(HANDLE claim) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  SetFileInformationByHandle(claim, FileDispositionInfo, &disposition, sizeof disposition);
+  g_system_calls.SetFileInformationByHandle(claim, FileDispositionInfo, &disposition, sizeof disposition);
   CloseHandle(claim);
 }
 
@@ -83,7 +85,7 @@ void release_own_marker() {
 
 bool removal_pass(wchar_t* long_directory, const wchar_t* marker_name, HANDLE* claim, int64_t deadline,
                   bool own_run) {
-  DWORD attributes = GetFileAttributesW(long_directory);
+  DWORD attributes = g_system_calls.GetFileAttributesW(long_directory);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
       !delete_tree_below(long_directory, wcslen(long_directory), marker_name, deadline)) {
@@ -98,7 +100,7 @@ bool removal_pass(wchar_t* long_directory, const wchar_t* marker_name, HANDLE* c
     delete_claimed_marker(*claim);
     *claim = INVALID_HANDLE_VALUE;
   }
-  return RemoveDirectoryW(long_directory) != 0;
+  return g_system_calls.RemoveDirectoryW(long_directory) != 0;
 }
 
 // A pass that removed the directory needs no test after it: under wine, looking up a name
@@ -120,7 +122,7 @@ void remove_created_ancestors(wchar_t* long_path) {
     wchar_t* last_backslash = wcsrchr(long_path, L'\\');
     if (last_backslash == nullptr) return;
     *last_backslash = L'\0';
-    if (!RemoveDirectoryW(long_path)) return;
+    if (!g_system_calls.RemoveDirectoryW(long_path)) return;
   }
 }
 
@@ -135,9 +137,10 @@ MarkerClaim claim_run_marker(wchar_t* long_directory, const wchar_t* marker_name
   // Delete access, sharing reading and writing only: refused while anyone holds the marker
   // without delete sharing (its run) or for deletion (another claim). A link is opened as the
   // link; a folder of that name is no marker and cannot be opened this way.
-  HANDLE handle = CreateFileW(long_directory, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                              /*hTemplateFile=*/nullptr);
+  HANDLE handle = g_system_calls.CreateFileW(long_directory, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_OPEN_REPARSE_POINT,
+                                             /*hTemplateFile=*/nullptr);
   const DWORD error = GetLastError();
   long_directory[length] = L'\0';
   if (handle != INVALID_HANDLE_VALUE) {

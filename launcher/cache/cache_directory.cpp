@@ -15,6 +15,7 @@
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "base/target_removal.h"
 #include "cache/cache_record.h"
 #include "cache/path_safety.h"
@@ -68,9 +69,10 @@ HANDLE open_lock(const wchar_t* directory, DWORD creation) {
   long_path_of(path, directory, kCacheLockName);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr,
                                   /*bInheritHandle=*/TRUE};
-  return CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     &inheritable, creation, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                     /*hTemplateFile=*/nullptr);
+  return g_system_calls.CreateFileW(path, GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, creation,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    /*hTemplateFile=*/nullptr);
 }
 
 // The lock's time says when the directory was last started from: collection keeps the two
@@ -78,13 +80,13 @@ HANDLE open_lock(const wchar_t* directory, DWORD creation) {
 void note_use(HANDLE lock) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  SetFileTime(lock, /*lpCreationTime=*/nullptr, /*lpLastAccessTime=*/nullptr, &now);
+  g_system_calls.SetFileTime(lock, /*lpCreationTime=*/nullptr, /*lpLastAccessTime=*/nullptr, &now);
 }
 
 Reuse try_reuse() {
   wchar_t long_cache[kLongCapacity];
   long_path_of(long_cache, g_cache_directory);
-  const DWORD attributes = GetFileAttributesW(long_cache);
+  const DWORD attributes = g_system_calls.GetFileAttributesW(long_cache);
   if (attributes == INVALID_FILE_ATTRIBUTES) return Reuse::missing;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) fail_cache_path_link();
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Reuse::mismatch;
@@ -94,7 +96,8 @@ Reuse try_reuse() {
   if (lock == INVALID_HANDLE_VALUE) {
     // Another run has claimed it for removal, which ends with the directory gone.
     if (GetLastError() == ERROR_SHARING_VIOLATION) return Reuse::busy;
-    return GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES ? Reuse::missing : Reuse::mismatch;
+    return g_system_calls.GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES ? Reuse::missing
+                                                                                    : Reuse::mismatch;
   }
   if (!cache_matches_record(g_cache_directory, cache_verify())) {
     CloseHandle(lock);
@@ -113,8 +116,9 @@ void move_aside() {
   wchar_t long_cache[kLongCapacity], long_aside[kLongCapacity];
   long_path_of(long_cache, g_cache_directory);
   long_path_of(long_aside, aside);
-  if (!MoveFileExW(long_cache, long_aside, /*dwFlags=*/0)) {
-    if (GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES) return;  // another run moved it
+  if (!g_system_calls.MoveFileExW(long_cache, long_aside, /*dwFlags=*/0)) {
+    if (g_system_calls.GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES)
+      return;                        // another run moved it
     fail_target_directory_in_use();  // a run is using it (Windows refuses the rename then)
   }
   auto* path = static_cast<wchar_t*>(malloc(kLongPathCapacity * sizeof(wchar_t)));
@@ -148,14 +152,14 @@ Publication unpack_and_publish(const void* input, size_t input_size) {
   wchar_t marker[kLongCapacity];
   long_path_of(marker, staging, kRunMarkerName);
   if (HANDLE own = g_run_marker.exchange(INVALID_HANDLE_VALUE); own != INVALID_HANDLE_VALUE) CloseHandle(own);
-  DeleteFileW(marker);
+  g_system_calls.DeleteFileW(marker);
 
   wchar_t long_staging[kLongCapacity], long_cache[kLongCapacity];
   long_path_of(long_staging, staging);
   long_path_of(long_cache, g_cache_directory);
-  if (!MoveFileExW(long_staging, long_cache, /*dwFlags=*/0)) {
+  if (!g_system_calls.MoveFileExW(long_staging, long_cache, /*dwFlags=*/0)) {
     const DWORD error = GetLastError();
-    if (GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES) fail_publish_cache(error);
+    if (g_system_calls.GetFileAttributesW(long_cache) == INVALID_FILE_ATTRIBUTES) fail_publish_cache(error);
     // Another run published first: ours goes, theirs is used.
     remove_target_directory();
     g_target_created.store(false);

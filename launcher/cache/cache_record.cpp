@@ -13,6 +13,7 @@
 #include "base/capacities.h"
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
+#include "base/system_calls.h"
 #include "contract/entry_name_rules.h"
 #include "contract/payload_digest.h"
 
@@ -52,8 +53,9 @@ bool transfer_whole(HANDLE file, unsigned char* bytes, size_t count, bool write)
     const size_t left = count - done;
     const DWORD piece = left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece;
     DWORD moved = 0;
-    const BOOL ok = write ? WriteFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr)
-                          : ReadFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr);
+    const BOOL ok =
+        write ? g_system_calls.WriteFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr)
+              : g_system_calls.ReadFile(file, bytes + done, piece, &moved, /*lpOverlapped=*/nullptr);
     if (!ok || moved == 0) return false;
     done += moved;
   }
@@ -93,8 +95,9 @@ bool write_cache_record(const wchar_t* directory) {
   memcpy(g_record + kCountOffset, &g_record_count, sizeof g_record_count);
   wchar_t path[kRecordPathCapacity];
   record_path(path, directory);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, /*dwShareMode=*/0, /*lpSecurityAttributes=*/nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
+  HANDLE file =
+      g_system_calls.CreateFileW(path, GENERIC_WRITE, /*dwShareMode=*/0, /*lpSecurityAttributes=*/nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool written = transfer_whole(file, g_record, g_record_length, /*write=*/true);
   CloseHandle(file);
@@ -104,11 +107,13 @@ bool write_cache_record(const wchar_t* directory) {
 bool read_cache_record(const wchar_t* directory, unsigned char** record, size_t* length) {
   wchar_t path[kRecordPathCapacity];
   record_path(path, directory);
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, /*hTemplateFile=*/nullptr);
+  HANDLE file =
+      g_system_calls.CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, /*hTemplateFile=*/nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
-  bool read = GetFileSizeEx(file, &size) && size.QuadPart >= static_cast<LONGLONG>(kEntriesOffset) &&
+  bool read = g_system_calls.GetFileSizeEx(file, &size) &&
+              size.QuadPart >= static_cast<LONGLONG>(kEntriesOffset) &&
               static_cast<uint64_t>(size.QuadPart) <= kLargestRecord;
   unsigned char* bytes =
       read ? static_cast<unsigned char*>(malloc(static_cast<size_t>(size.QuadPart))) : nullptr;

@@ -14,6 +14,7 @@
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "base/target_removal.h"
 #include "contract/payload_digest.h"
 
@@ -38,7 +39,7 @@ bool staging_run_goes_on(const wchar_t* suffix) {
   wchar_t* end = nullptr;
   const unsigned long id = wcstoul(suffix, &end, 10);
   if (end == suffix || *end != L'-') return true;
-  HANDLE process = OpenProcess(SYNCHRONIZE, /*bInheritHandle=*/FALSE, static_cast<DWORD>(id));
+  HANDLE process = g_system_calls.OpenProcess(SYNCHRONIZE, /*bInheritHandle=*/FALSE, static_cast<DWORD>(id));
   if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
   const bool running = WaitForSingleObject(process, 0) != WAIT_OBJECT_0;
   CloseHandle(process);
@@ -129,7 +130,7 @@ void collect_cache_versions() {
         const size_t length = wcslen(path);
         path[length] = L'\\';
         wcscpy(path + length + 1, kCacheLockName);
-        version.last_used = GetFileAttributesExW(path, GetFileExInfoStandard, &lock)
+        version.last_used = g_system_calls.GetFileAttributesExW(path, GetFileExInfoStandard, &lock)
                                 ? as_number(lock.ftLastWriteTime)
                                 : as_number(found.ftLastWriteTime);
         path[length] = L'\0';
@@ -138,7 +139,7 @@ void collect_cache_versions() {
       } else if (wcsncmp(suffix, L".tmp-", 5) == 0 && !staging_run_goes_on(suffix + 5)) {
         remove_unless_held(&collection, kRunMarkerName);
       }
-    } while (!collection_over(&collection) && FindNextFileW(search, &found));
+    } while (!collection_over(&collection) && g_system_calls.FindNextFileW(search, &found));
     FindClose(search);
   }
   qsort(versions, static_cast<size_t>(version_count), sizeof(Version), more_recent_first);

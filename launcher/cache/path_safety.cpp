@@ -11,6 +11,7 @@
 #include "base/failure_catalogue.h"
 #include "base/folder_security.h"
 #include "base/long_path.h"
+#include "base/system_calls.h"
 #include "paths/spec_expansion.h"
 
 namespace {
@@ -40,7 +41,7 @@ void refuse_links_below_root(const wchar_t* cache_directory) {
     wmemcpy(prefix, cache_directory, i);
     prefix[i] = L'\0';
     make_long_path(long_prefix, prefix, kLongCapacity);
-    const DWORD attributes = GetFileAttributesW(long_prefix);
+    const DWORD attributes = g_system_calls.GetFileAttributesW(long_prefix);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;  // nothing further exists yet
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) fail_cache_path_link();
     if (cache_directory[i] == L'\0') return;

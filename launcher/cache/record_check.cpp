@@ -14,6 +14,7 @@
 #include "base/folder_listing.h"
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
+#include "base/system_calls.h"
 #include "cache/cache_record.h"
 #include "contract/payload_digest.h"
 
@@ -72,7 +73,7 @@ bool list_matches(Listing* listing, size_t length) {
       }
     }
     path[length] = L'\0';
-  } while (matches && FindNextFileW(search, &found));
+  } while (matches && g_system_calls.FindNextFileW(search, &found));
   FindClose(search);
   return matches;
 }
@@ -97,8 +98,9 @@ bool contents_match(wchar_t* path, size_t root_length, const RecordEntry* entrie
     }
     path[root_length] = L'\\';
     wcscpy(path + root_length + 1, entry.name);
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, /*hTemplateFile=*/nullptr);
+    HANDLE file =
+        g_system_calls.CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, /*lpSecurityAttributes=*/nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, /*hTemplateFile=*/nullptr);
     path[root_length] = L'\0';
     if (file == INVALID_HANDLE_VALUE) {
       matches = false;
@@ -108,7 +110,7 @@ bool contents_match(wchar_t* path, size_t root_length, const RecordEntry* entrie
     while (left > 0) {
       DWORD got = 0;
       const DWORD wanted = left < kReadPiece ? static_cast<DWORD>(left) : kReadPiece;
-      if (!ReadFile(file, piece, wanted, &got, /*lpOverlapped=*/nullptr) || got == 0) break;
+      if (!g_system_calls.ReadFile(file, piece, wanted, &got, /*lpOverlapped=*/nullptr) || got == 0) break;
       digest.update(piece, got);
       left -= got;
     }

@@ -9,6 +9,7 @@
 #include "base/failure_catalogue.h"
 #include "base/interruption.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "cache/collection.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
@@ -48,10 +49,11 @@ HANDLE start_child(const wchar_t* program_path) {
   stop_if_interrupted();
 
   PROCESS_INFORMATION child{};
-  if (!CreateProcessW(program_path, g_child_command_line,
-                      /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
-                      /*bInheritHandles=*/TRUE, NORMAL_PRIORITY_CLASS,
-                      /*lpEnvironment=*/nullptr, /*lpCurrentDirectory=*/nullptr, &startup, &child)) {
+  if (!g_system_calls.CreateProcessW(program_path, g_child_command_line,
+                                     /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
+                                     /*bInheritHandles=*/TRUE, NORMAL_PRIORITY_CLASS,
+                                     /*lpEnvironment=*/nullptr, /*lpCurrentDirectory=*/nullptr, &startup,
+                                     &child)) {
     fail_launch_child(GetLastError());
   }
   CloseHandle(child.hThread);

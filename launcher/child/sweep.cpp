@@ -14,6 +14,7 @@
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "base/target_removal.h"
 #include "paths/spec_expansion.h"
 
@@ -54,8 +55,8 @@ void sweep_ended_runs() {
   wcscpy(path + folder_length + 1, start);
   wcscat(path, L"*");
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = g_system_calls.FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch,
+                                                  /*lpSearchFilter=*/nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search != INVALID_HANDLE_VALUE) {
     int claimed = 0;
     do {
@@ -76,7 +77,7 @@ void sweep_ended_runs() {
         remove_claimed_directory_once(path, kRunMarkerName, claim, deadline);
       }
     } while (claimed < kMostRemovalsPerRun && !past(deadline) && !g_interrupted.load() &&
-             FindNextFileW(search, &found));
+             g_system_calls.FindNextFileW(search, &found));
     FindClose(search);
   }
   free(path);

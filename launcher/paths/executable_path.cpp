@@ -8,6 +8,7 @@
 
 #include "base/abnormal_termination.h"
 #include "base/bounded_text.h"
+#include "base/system_calls.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ void resolve_final_path(wchar_t* destination, const wchar_t* source, size_t capa
     copy_bounded(destination, source, capacity);
     return;
   }
-  HANDLE file =
-      CreateFileW(source, /*dwDesiredAccess=*/0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                  /*hTemplateFile=*/nullptr);
+  HANDLE file = g_system_calls.CreateFileW(
+      source, /*dwDesiredAccess=*/0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      /*lpSecurityAttributes=*/nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+      /*hTemplateFile=*/nullptr);
   copy_bounded(destination, source, capacity);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD length = query_final_path(file, destination, capacity);

@@ -13,6 +13,7 @@
 #include "base/failure_catalogue.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "paths/spec_expansion.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool ensure_directory(const wchar_t* path, int* created) {
   // long paths are not enabled.
   wchar_t long_path[kPathCapacity + kLongPathPrefixRoom];
   make_long_path(long_path, path, kPathCapacity + kLongPathPrefixRoom);
-  const bool made = CreateDirectoryW(long_path, /*lpSecurityAttributes=*/nullptr);
+  const bool made = g_system_calls.CreateDirectoryW(long_path, /*lpSecurityAttributes=*/nullptr);
   const bool exists = made || GetLastError() == ERROR_ALREADY_EXISTS;
   if (made && created != nullptr) ++*created;
   if (exists) remember_directory(path);

@@ -12,6 +12,7 @@
 #include "base/interruption.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "contract/entry_name_rules.h"
 #include "payload/directories.h"
 #include "payload/stream_reader.h"
@@ -53,7 +54,7 @@ void build_entry_path() {
 void write_piece(HANDLE file, const unsigned char* bytes, DWORD count) {
   while (count > 0) {
     DWORD written = 0;
-    if (!WriteFile(file, bytes, count, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
+    if (!g_system_calls.WriteFile(file, bytes, count, &written, /*lpOverlapped=*/nullptr)) fail_unpack_file();
     if (written == 0 || written > count) {
       SetLastError(ERROR_WRITE_FAULT);
       fail_unpack_file();
@@ -80,13 +81,13 @@ void write_entry_content(HANDLE file, uint64_t size) {
 // entry path that is already taken is opened for replacement.
 HANDLE create_entry_file(const wchar_t* entry_path) {
   make_long_path(g_entry_long_path, entry_path, kPathCapacity + kLongPathPrefixRoom);
-  HANDLE file = CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE,
-                            /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
-                            /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+  HANDLE file = g_system_calls.CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE,
+                                           /*lpSecurityAttributes=*/nullptr, CREATE_NEW,
+                                           /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
   if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  return CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE, /*lpSecurityAttributes=*/nullptr,
-                     CREATE_ALWAYS,
-                     /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
+  return g_system_calls.CreateFileW(g_entry_long_path, GENERIC_WRITE, FILE_SHARE_WRITE,
+                                    /*lpSecurityAttributes=*/nullptr, CREATE_ALWAYS,
+                                    /*dwFlagsAndAttributes=*/0, /*hTemplateFile=*/nullptr);
 }
 
 }  // namespace

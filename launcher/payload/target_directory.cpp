@@ -14,6 +14,7 @@
 #include "base/kept_file_names.h"
 #include "base/long_path.h"
 #include "base/process_state.h"
+#include "base/system_calls.h"
 #include "base/target_removal.h"
 #include "payload/directories.h"
 
@@ -33,13 +34,13 @@ bool create_private_directory() {
     return false;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, security, /*bInheritHandle=*/FALSE};
-  return CreateDirectoryW(g_long_target, &attributes) != 0;
+  return g_system_calls.CreateDirectoryW(g_long_target, &attributes) != 0;
 }
 
 // Something already has the target directory's name. Only a directory (not a link to one)
 // whose marker can be claimed is ours to remove; then it must be gone, or it is in use.
 void remove_ended_run() {
-  const DWORD attributes = GetFileAttributesW(g_long_target);
+  const DWORD attributes = g_system_calls.GetFileAttributesW(g_long_target);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     fail_target_directory_exists();
@@ -87,8 +88,8 @@ void create_target_directory() {
   // Readable by anyone, deletable by no one while it is open; the child inherits the handle.
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, /*lpSecurityDescriptor=*/nullptr,
                                   /*bInheritHandle=*/TRUE};
-  HANDLE marker = CreateFileW(long_marker, GENERIC_READ, FILE_SHARE_READ, &inheritable, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
+  HANDLE marker = g_system_calls.CreateFileW(long_marker, GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /*hTemplateFile=*/nullptr);
   if (marker == INVALID_HANDLE_VALUE) fail_open_for_writing(g_marker_path);
   g_run_marker.store(marker);
   note_existing_directory(g_target_directory);

@@ -9,6 +9,7 @@
 
 #include "base/capacities.h"
 #include "base/environment.h"
+#include "base/system_calls.h"
 #include "paths/executable_path.h"
 
 namespace {
@@ -26,8 +27,8 @@ bool parse_process_id(const wchar_t* text, DWORD* process_id) {
 }  // namespace
 
 bool query_image_path_from_modules(DWORD process_id, wchar_t* path, DWORD capacity) {
-  HANDLE process =
-      OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, /*bInheritHandle=*/FALSE, process_id);
+  HANDLE process = g_system_calls.OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
+                                              /*bInheritHandle=*/FALSE, process_id);
   if (process == nullptr) return false;
   DWORD length = K32GetModuleFileNameExW(process, /*hModule=*/nullptr, path, capacity);
   CloseHandle(process);
@@ -35,7 +36,8 @@ bool query_image_path_from_modules(DWORD process_id, wchar_t* path, DWORD capaci
 }
 
 bool query_image_path_limited(DWORD process_id, wchar_t* path, DWORD capacity) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, /*bInheritHandle=*/FALSE, process_id);
+  HANDLE process =
+      g_system_calls.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, /*bInheritHandle=*/FALSE, process_id);
   if (process == nullptr) return false;
   DWORD length = capacity;  // in: the buffer's capacity; out: the path's length
   BOOL read = QueryFullProcessImageNameW(process, /*dwFlags=*/0, path, &length);

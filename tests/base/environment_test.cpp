@@ -6,6 +6,7 @@
 
 #include "abnormal_termination.h"
 #include "base/environment.h"
+#include "base/system_calls.h"
 #include "probe.h"
 #include "scoped_state.h"
 
@@ -45,14 +46,20 @@ TEST(Environment, ValuesComeBackWholeAsFreshCopies) {
   }
 }
 
+// What Windows answers for a value of 40000 characters and a smaller buffer: the size it
+// needs, its NUL included, with nothing copied.
+DWORD WINAPI answer_size_of_long_value(LPCWSTR, LPWSTR, DWORD) { return 40001; }
+
 TEST(Environment, ValueTooLongForItsBufferGivesNone) {
   ScopedVariable variable(L"KORVEL_TEST_VALUE", std::wstring(40000, L'v'));
   static wchar_t buffer[32768];
-  // Wine keeps at most 32766 characters of a value, so there the case cannot arise.
+  // Wine keeps at most 32766 characters of a value: there the call answers as Windows does.
+  const auto bound = g_system_calls.GetEnvironmentVariableW;
   if (GetEnvironmentVariableW(L"KORVEL_TEST_VALUE", buffer, 32768) < 32768) {
-    GTEST_SKIP() << "this system does not report values of 32768 characters or more";
+    g_system_calls.GetEnvironmentVariableW = answer_size_of_long_value;
   }
   EXPECT_EQ(get_environment_value(kName), nullptr);
+  g_system_calls.GetEnvironmentVariableW = bound;
 }
 
 TEST(Environment, SetAndUnsetChangeTheProcessEnvironment) {

@@ -142,6 +142,11 @@ KORVEL_PROBE(fail_unpack_file) {
 }
 KORVEL_PROBE(fail_launch_child) { fail_launch_child(ERROR_ACCESS_DENIED); }
 KORVEL_PROBE(fail_load_main_library) { fail_load_main_library(ERROR_MOD_NOT_FOUND); }
+KORVEL_PROBE(fail_target_directory_exists) { fail_target_directory_exists(); }
+KORVEL_PROBE(fail_target_directory_in_use) { fail_target_directory_in_use(); }
+KORVEL_PROBE(fail_cache_path_link) { fail_cache_path_link(); }
+KORVEL_PROBE(fail_cache_not_owned) { fail_cache_not_owned(); }
+KORVEL_PROBE(fail_publish_cache) { fail_publish_cache(ERROR_ACCESS_DENIED); }
 
 TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
   const struct {
@@ -161,6 +166,13 @@ TEST(Failure, FixedMessagesHaveTheirExactTextChannelAndExitCode) {
       // No full stop after "child".
       {"fail_launch_child", true, "Error, couldn't launch child ([Error 5] " + system_text(5) + ")\r\n", 2},
       {"fail_load_main_library", true, "Error, load DLL. ([Error 126] " + system_text(126) + ")\r\n", 2},
+      {"fail_target_directory_exists", false, "Error, target directory already exists.\r\n", 2},
+      {"fail_target_directory_in_use", false, "Error, target directory is in use by another run.\r\n", 2},
+      {"fail_cache_path_link", false,
+       "Error, cache directory path runs through a junction or symbolic link.\r\n", 2},
+      {"fail_cache_not_owned", false, "Error, cache directory is not owned by the user.\r\n", 2},
+      {"fail_publish_cache", true,
+       "Error, couldn't publish cache directory. ([Error 5] " + system_text(5) + ")\r\n", 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.probe);

@@ -74,35 +74,45 @@ TEST(CacheMode, CacheDirectoryOfAnotherOwnerIsRefused) {
   const bool changed = set == ERROR_SUCCESS && read && owner != nullptr && EqualSid(owner, system);
   LocalFree(descriptor);
   LocalFree(system);
+  // Where the system keeps no other owner (wine), the test build's GetFileSecurityW reports
+  // SYSTEM as the owner of the published directory instead.
+  std::wstring runner = executable;
+  ProcessOptions options;
   if (!changed) {
-    remove_tree(folder);
-    GTEST_SKIP() << "this system does not keep another owner for a folder (" << set << ")";
+    runner = fault_campaign(L"owner");
+    options.environment[L"KORVEL_TEST_FAULT"] = L"other-owner:" + published[0];
   }
-  const ProcessResult run = run_launcher(executable, {executable}, scratch.path());
+  const ProcessResult run = run_launcher(runner, {runner}, scratch.path(), options);
   EXPECT_EQ(run.exit_code, 2u);
   EXPECT_EQ(run.out, "Error, cache directory is not owned by the user.\r\n");
   EXPECT_EQ(published_caches(folder), published) << "the refused directory is left as it is";
   remove_tree(folder);
 }
 
-// A junction or link at the cache path is refused. Wine shows no reparse points: there the
-// test can only show that the link it made is none.
+// A junction or link at the cache path is refused, and nothing is written through it. Wine
+// shows no reparse points (the link it says it made is not there): a plain folder stands at the
+// cache path instead, which the test build's GetFileAttributesW shows as a link.
 TEST(CacheMode, LinkPlantedAtTheCachePathIsRefused) {
   const std::wstring executable = cached_campaign(L"link");
   const std::wstring folder = cache_name_folder(L"korvel-test-link");
   ScratchFolder scratch;
   const std::wstring cache = first_published(executable, folder, scratch.path());
   ASSERT_FALSE(cache.empty());
-  const std::wstring elsewhere = scratch.make(L"elsewhere");
+  const std::wstring cache_name = published_caches(folder)[0];
+  std::wstring elsewhere = scratch.make(L"elsewhere");
   remove_tree(cache);
   const bool made = CreateSymbolicLinkW(cache.c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0;
   const DWORD attributes = GetFileAttributesW(cache.c_str());
+  std::wstring runner = executable;
+  ProcessOptions options;
   if (!made || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     RemoveDirectoryW(cache.c_str());
-    remove_tree(folder);
-    GTEST_SKIP() << "this system shows no reparse point for a directory link";
+    ASSERT_TRUE(create_folders(cache));
+    elsewhere = cache;
+    runner = fault_campaign(L"link");
+    options.environment[L"KORVEL_TEST_FAULT"] = L"link-at:" + cache_name;
   }
-  const ProcessResult run = run_launcher(executable, {executable}, scratch.path());
+  const ProcessResult run = run_launcher(runner, {runner}, scratch.path(), options);
   EXPECT_EQ(run.exit_code, 2u);
   EXPECT_EQ(run.out, "Error, cache directory path runs through a junction or symbolic link.\r\n");
   EXPECT_TRUE(folder_entries(elsewhere).empty()) << "nothing is written through the link";

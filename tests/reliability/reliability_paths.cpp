@@ -9,6 +9,10 @@ std::wstring campaign_executable() {
 
 std::wstring campaign_block() { return wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_app.block"; }
 
+std::wstring fault_campaign(const wchar_t* variant) {
+  return wine_path(KORVEL_RELIABILITY_PACKED_DIR) + L"\\campaign_faults_" + variant + L".exe";
+}
+
 std::wstring reliability_work_folder(const std::wstring& name) {
   return wine_path(KORVEL_RELIABILITY_WORK_DIR) + L"\\" + name;
 }
