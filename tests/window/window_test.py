@@ -245,6 +245,23 @@ def visible_windows(display):
     return [int(w) for w in found]
 
 
+def press_enter(display, title):
+    """Enter, as a person presses it, in the window titled `title` (the dialog's OK button)."""
+    windows = display.windows(title)
+    if windows:
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], env=display.env)
+        subprocess.run(["xdotool", "key", "Return"], env=display.env)
+
+
+def ended(process):
+    """The output of `process` once it has ended; ended by force after the step's time."""
+    try:
+        return process.communicate(timeout=STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return process.communicate()
+
+
 def failure_dialog(display, packed):
     """--error-dialog: the failure's line in a dialog after it was written; Enter ends it with 2.
     Without the option, or in a console executable, which has its console, the same failure shows
@@ -260,15 +277,8 @@ def failure_dialog(display, packed):
             time.sleep(0.5)  # drawn
             display.screenshot("failure_dialog")
             check(process.poll() is None, "the launcher ended while its dialog showed")
-            windows = display.windows(title)
-            if windows:
-                subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], env=display.env)
-                subprocess.run(["xdotool", "key", "Return"], env=display.env)
-        try:
-            out, err = process.communicate(timeout=STEP_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            out, err = process.communicate()
+            press_enter(display, title)
+        out, err = ended(process)
         check(process.returncode == 2, "%s ended with %s, not 2" % (name, process.returncode))
         check(out == b"Error, target directory already exists.\r\n", "%s wrote %r" % (name, out))
         if not dialog:
@@ -284,15 +294,8 @@ def child_failure_dialog(display, packed):
     check(wait_until(lambda: not display.windows("childfail"), timeout=5), "the splash stayed over the child's dialog")
     time.sleep(0.5)
     display.screenshot("child_failure_dialog")
-    windows = display.windows("childfail.exe")
-    if windows:
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], env=display.env)
-        subprocess.run(["xdotool", "key", "Return"], env=display.env)
-    try:
-        out, err = process.communicate(timeout=STEP_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        out, err = process.communicate()
+    press_enter(display, "childfail.exe")
+    out, err = ended(process)
     check(process.returncode == 2, "the failing child's run ended with %s, not 2" % process.returncode)
     check(err.startswith(b"Error, load DLL. ([Error 126]"), "the failing child wrote %r %r" % (out, err))
 
