@@ -12,10 +12,6 @@
 
 namespace {
 
-// Longest dialog text: a failure's line is one message and, at most, one path and the
-// system's text for an error code.
-constexpr int kDialogTextCapacity = 8192;
-
 bool packed_with_dialog() { return (korvel_window_flags & KORVEL_WINDOW_ERROR_DIALOG) != 0; }
 
 // A console executable has its console, where the line already is.
@@ -57,11 +53,12 @@ void show_error_dialog(const char* line) {
   const auto message_box = KORVEL_WINDOW_FUNCTION(user32, MessageBoxW);
   if (!message_box) return;
   close_own_windows();
-  static wchar_t text[kDialogTextCapacity];
-  const int length = static_cast<int>(strnlen(line, kDialogTextCapacity - 1));
-  const int converted = MultiByteToWideChar(CP_ACP, 0, line, length, text, kDialogTextCapacity - 1);
+  wchar_t text[kFailureLineCapacity];
+  const int capacity = static_cast<int>(kFailureLineCapacity);
+  const int length = static_cast<int>(strnlen(line, kFailureLineCapacity - 1));
+  const int converted = MultiByteToWideChar(CP_ACP, 0, line, length, text, capacity - 1);
   text[converted > 0 ? converted : 0] = L'\0';
-  static wchar_t module_path[kExecutablePathCapacity];
+  wchar_t module_path[kExecutablePathCapacity];
   message_box(/*hWnd=*/nullptr, text,
               executable_file_name(module_path, static_cast<DWORD>(kExecutablePathCapacity)),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

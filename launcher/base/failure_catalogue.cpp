@@ -11,6 +11,7 @@
 
 #include "base/abnormal_termination.h"
 #include "base/build_settings.h"
+#include "base/capacities.h"
 #include "base/error_dialog.h"
 #include "base/target_removal.h"
 
@@ -37,8 +38,6 @@ constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing
 constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.";
 constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)";
 constexpr char kSystemErrorWithoutTextFormat[] = "%s ([Error %ld])";
-// A failure's line: a message and at most a path (4096 units) or a system text.
-constexpr size_t kLineCapacity = 16384;
 
 // Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
 // line stays one line whatever the console's code page is.
@@ -62,7 +61,7 @@ std::string printable_path(const wchar_t* text) {
 }
 
 std::string line_of(const char* format, const wchar_t* path) {
-  char line[kLineCapacity];
+  char line[kFailureLineCapacity];
   snprintf(line, sizeof line, format, printable_path(path).c_str());
   return line;
 }
@@ -88,7 +87,7 @@ const char* plain_system_text(uint32_t code) {
 // The line of a failure that carries a system error code, without its line break.
 std::string system_error_line(const char* message, uint32_t code) {
   const long signed_code = static_cast<long>(static_cast<int32_t>(code));
-  char line[kLineCapacity];
+  char line[kFailureLineCapacity];
   if (const char* text = plain_system_text(code)) {
     snprintf(line, sizeof line, kSystemErrorFormat, message, signed_code, text);
   } else {

@@ -111,7 +111,7 @@ bool bind_window_functions() {
 // The executable's file name without its extension: the window's title, which the taskbar and
 // Alt+Tab show.
 void executable_title(wchar_t* title, DWORD capacity) {
-  static wchar_t module_path[kExecutablePathCapacity];
+  wchar_t module_path[kExecutablePathCapacity];
   const DWORD length = GetModuleFileNameW(nullptr, module_path, static_cast<DWORD>(kExecutablePathCapacity));
   title[0] = L'\0';
   if (length == 0 || length >= kExecutablePathCapacity) return;
