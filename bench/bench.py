@@ -456,7 +456,7 @@ def main():
     parser.add_argument("--cache-only", action="store_true",
                         help="only the cache mode's targets (about 8 minutes)")
     parser.add_argument("--splash-only", action="store_true",
-                        help="only the splash image's target (about 3 minutes)")
+                        help="only the splash image's target (about a minute)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
