@@ -17,7 +17,12 @@
      0x0E14  4       korvel_failure_exit_code: u32 LE, the exit code of the launcher's own
                      failures, 1 to 255; 0 (a section written before the field existed)
                      stands for 2.
-     0x0E18  456     zero
+     0x0E18  40      zero
+     0x0E40  4       korvel_window_flags: u32 LE, KORVEL_WINDOW_* bits; 0 shows no window
+     0x0E44  4       korvel_splash_timeout: u32 LE, seconds the splash stays after the child
+                     started; 0: until the application's window shows or the child ends
+     0x0E48  56      zero (window settings to come)
+     0x0E80  352     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
@@ -44,6 +49,14 @@
 #define KORVEL_FAILURE_EXIT_CODE_OFFSET 0x0E14
 #define KORVEL_FAILURE_EXIT_CODE_UNSET 0
 #define KORVEL_FAILURE_EXIT_CODE_DEFAULT 2
+#define KORVEL_WINDOW_FLAGS_OFFSET 0x0E40
+#define KORVEL_WINDOW_SPLASH 0x1       /* a splash image while the parent unpacks */
+#define KORVEL_WINDOW_ERROR_DIALOG 0x2 /* a failure's message in a message box too */
+#define KORVEL_SPLASH_TIMEOUT_OFFSET 0x0E44
+/* The splash image, a PNG or BMP file as it was given, is the executable's resource of type
+   RT_RCDATA with this id (language 0x0409). */
+#define KORVEL_SPLASH_RESOURCE_TYPE 10
+#define KORVEL_SPLASH_RESOURCE_ID 1
 #define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
 #define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
 #define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */

@@ -55,6 +55,7 @@ std::string error_text(int error);
 [[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
 [[noreturn]] void fail_option_needs_cache(std::string_view option);
+[[noreturn]] void fail_option_needs_splash(std::string_view option);
 [[noreturn]] void fail_cache_spec_per_run(std::string_view spec);
 [[noreturn]] void fail_cache_spec_base(std::string_view spec);
 [[noreturn]] void fail_cache_name(std::string_view name, std::string_view why);
@@ -127,6 +128,8 @@ std::string added_dll_text(std::string_view dll, std::string_view folder);
 [[noreturn]] void fail_bad_template(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_icon_unreadable(std::string_view path, int error);
 [[noreturn]] void fail_bad_icon(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_splash_unreadable(std::string_view path, int error);
+[[noreturn]] void fail_bad_splash(std::string_view path, std::string_view detail);
 
 // Writing the output and compressing (exit code 1).
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);
