@@ -27,6 +27,7 @@ import interpreter_cost
 import nsis_portable
 import reference_app
 import scaling
+import splash_cost
 import sweep_cost
 import timing
 
@@ -431,6 +432,32 @@ def interpreter_rounds(layout, settings):
     return raw
 
 
+def splash_only(layout, settings):
+    """The reference application packed per run, with and without a splash, then their rounds."""
+    started, _ = start_partial_run(layout)
+    log("Applications")
+    reference = reference_app.make_reference_application(os.path.join(layout.apps, "reference"),
+                                                         layout.tool(reference_app.MAIN_LIBRARY))
+    log(f"  reference:  {reference.describe()}")
+    exe = os.path.join(layout.out, "launcher_reference.exe")
+    pack(layout, reference, output=exe)
+    check_launcher_run(layout, exe)
+    splash_rounds(layout, reference, exe, settings)
+    log(f"splash bench took {(time.perf_counter() - started) / 60:.1f} min")
+
+
+def splash_rounds(layout, reference, per_run_exe, settings):
+    log(f"Splash image: {settings.cache_rounds} interleaved rounds")
+    raw = splash_cost.measure(layout, reference, per_run_exe, settings.cache_rounds, log,
+                              functools.partial(clear_left_target_directories, layout))
+    with open(os.path.join(layout.results, "splash.json"), "w") as raw_file:
+        json.dump(raw, raw_file, indent=1)
+    log("")
+    for line in splash_cost.summary_lines(raw):
+        log(line)
+    return raw
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the bench build folder")
@@ -442,8 +469,10 @@ def main():
                         help="only the cost of the sweep of ended runs' folders (about 3 minutes)")
     parser.add_argument("--cache-only", action="store_true",
                         help="only the cache mode's targets (about 8 minutes)")
+    parser.add_argument("--splash-only", action="store_true",
+                        help="only the splash image's target (about a minute)")
     parser.add_argument("--interpreter-only", action="store_true",
-                        help="only Node.js and its script as one executable (a few minutes)")
+                        help="only Node.js and its script as one executable (about 10 minutes)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
@@ -452,6 +481,8 @@ def main():
         return sweep_only(layout, settings)
     if options.cache_only:
         return cache_only(layout, settings)
+    if options.splash_only:
+        return splash_only(layout, settings)
     if options.interpreter_only:
         started, load_at_start = start_partial_run(layout)
         interpreter_rounds(layout, settings)
@@ -541,6 +572,7 @@ def main():
                           settings.sweep_rounds, log, clear)
 
     cached = cache_rounds(layout, apps, exes, settings, load_at_start)
+    splashed = splash_rounds(layout, reference, exes["launcher_reference"], settings)
     interpreter = interpreter_rounds(layout, settings)
 
     log("Phases and memory (measure wrapper)")
@@ -583,11 +615,14 @@ def main():
                        "whole_runs": {k: v.times for k, v in scaled_whole.items()},
                        "failed_runs": {k: v.failed_runs for k, v in scaled_whole.items()},
                        "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},
-           "cache": cached, "interpreter": interpreter,
+           "cache": cached,
+           "splash": splashed,
+           "interpreter": interpreter,
            "load": {"start": load_at_start, "end": os.getloadavg()}, "settle_seconds": timing.SETTLE_SECONDS}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
     summary = (figures.summarise(raw) + "\n".join(cache_cost.summary_lines(raw["cache"])) + "\n" +
+               "\n".join(splash_cost.summary_lines(raw["splash"])) + "\n" +
                "\n".join(interpreter_cost.summary_lines(raw["interpreter"])) + "\n")
     with open(os.path.join(layout.results, "summary.txt"), "w") as summary_file:
         summary_file.write(summary)

@@ -6,6 +6,7 @@
 #   korvel_add_onefile(<name> {MAIN_LIBRARY <dll-target> | MAIN_EXECUTABLE <exe-target>}
 #                      [DIRECTORY <dir>] [FILES <file>...]
 #                      [CONSOLE | GUI] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
+#                      [SPLASH <png-or-bmp> [SPLASH_TIMEOUT <seconds>]] [ERROR_DIALOG]
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
@@ -234,13 +235,13 @@ endfunction()
 
 function(korvel_add_onefile name)
   # Quoted: set() would take a bare CACHE for its own keyword.
-  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY;ALLOW_MISSING_DLLS")
+  set(flags "CONSOLE;GUI;UTF8;DPI_AWARE;REQUIRE_ADMIN;CACHE;CACHE_VERIFY;ALLOW_MISSING_DLLS;ERROR_DIALOG")
   # Options of korvel_add_onefile alone, not passed to korvel-pack.
   set(own_flags STRIP)
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
             CACHE_NAME)
-  set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE)
-  set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON OUTPUT_NAME ${texts} ${numbers})
+  set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE SPLASH_TIMEOUT)
+  set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON SPLASH OUTPUT_NAME ${texts} ${numbers})
   set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM MAIN_ARGUMENTS ENVIRONMENT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags};${own_flags}" "${values}" "${lists}")
 
@@ -313,6 +314,9 @@ function(korvel_add_onefile name)
   if(arg_CACHE_VERIFY AND NOT arg_CACHE)
     _korvel_onefile_fail(${name} "CACHE_VERIFY needs CACHE")
   endif()
+  if(DEFINED arg_SPLASH_TIMEOUT AND NOT DEFINED arg_SPLASH)
+    _korvel_onefile_fail(${name} "SPLASH_TIMEOUT needs SPLASH")
+  endif()
   # The ranges korvel-pack accepts, checked here as well so that a wrong value stops the
   # configuration instead of the build.
   if(DEFINED arg_LEVEL AND (arg_LEVEL LESS 1 OR arg_LEVEL GREATER 22))
@@ -323,6 +327,9 @@ function(korvel_add_onefile name)
   endif()
   if(DEFINED arg_FAILURE_EXIT_CODE AND (arg_FAILURE_EXIT_CODE LESS 1 OR arg_FAILURE_EXIT_CODE GREATER 255))
     _korvel_onefile_fail(${name} "FAILURE_EXIT_CODE takes 1 to 255, not ${arg_FAILURE_EXIT_CODE}")
+  endif()
+  if(DEFINED arg_SPLASH_TIMEOUT AND arg_SPLASH_TIMEOUT GREATER 3600)
+    _korvel_onefile_fail(${name} "SPLASH_TIMEOUT takes 0 to 3600, not ${arg_SPLASH_TIMEOUT}")
   endif()
 
   set(application ${CMAKE_CURRENT_BINARY_DIR}/${name}_application)
@@ -403,14 +410,17 @@ function(korvel_add_onefile name)
       list(APPEND pack_options ${switch})
     endif()
   endforeach()
-  if(DEFINED arg_ICON)
-    _korvel_onefile_absolute(icon "${arg_ICON}" "${CMAKE_CURRENT_SOURCE_DIR}")
-    if(NOT EXISTS "${icon}")
-      _korvel_onefile_fail(${name} "ICON '${icon}' does not exist")
+  foreach(option ICON SPLASH)
+    if(DEFINED arg_${option})
+      _korvel_onefile_absolute(image "${arg_${option}}" "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(NOT EXISTS "${image}")
+        _korvel_onefile_fail(${name} "${option} '${image}' does not exist")
+      endif()
+      string(TOLOWER "--${option}" switch)
+      list(APPEND inputs ${image})
+      list(APPEND pack_options ${switch}=${image})
     endif()
-    list(APPEND inputs ${icon})
-    list(APPEND pack_options --icon=${icon})
-  endif()
+  endforeach()
   foreach(option IN LISTS texts numbers)
     if(DEFINED arg_${option})
       string(TOLOWER "--${option}" switch)

@@ -106,6 +106,7 @@ def main():
         "packed_block": blocks,
         "payload_stream": streams,
         "icon_file": [arguments.icon],
+        "splash_image": files_in(os.path.join(build, "tests/window/work/images"), "") if build else [],
         "entry_names": [],
         "directory_spec": [],
         "version_texts": [],

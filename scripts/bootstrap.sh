@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/.deps"
 packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
           wine wine64 zstd googletest dpkg-dev file xz-utils python3 python3-pefile yara util-linux
-          icoutils osslsigncode openssl groff-base clang-format clang-14 libclang-rt-14-dev llvm-14 "$@")
+          icoutils osslsigncode openssl groff-base clang-format clang-14 libclang-rt-14-dev llvm-14
+          xvfb xdotool x11-utils imagemagick "$@")
 # npm fetches Node.js for the tests; Debian's, unless the machine has an npm already.
 command -v npm >/dev/null || packages+=(npm)
 # The zstd source versions it takes, newest first, with the sha256 of each file. A point release

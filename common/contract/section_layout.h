@@ -21,7 +21,12 @@
                      lie: u32 LE argument count, u32 LE variable count, u64 LE offset of their
                      record from the section's start, u64 LE size of the record in bytes. All
                      zero (as in a section written before the field existed): none of either
-     0x0E30  432     zero
+     0x0E30  16      zero
+     0x0E40  4       korvel_window_flags: u32 LE, KORVEL_WINDOW_* bits; 0 shows no window
+     0x0E44  4       korvel_splash_timeout: u32 LE, seconds the splash stays after the child
+                     started; 0: until the application's window shows or the child ends
+     0x0E48  56      zero (window settings to come)
+     0x0E80  352     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
@@ -60,6 +65,14 @@
 #define KORVEL_MAIN_RECORD_OFFSET_AT 8
 #define KORVEL_MAIN_RECORD_SIZE_AT 16
 #define KORVEL_APP_PLACEHOLDER "{APP}" /* in a main argument or variable: the unpacked folder */
+#define KORVEL_WINDOW_FLAGS_OFFSET 0x0E40
+#define KORVEL_WINDOW_SPLASH 0x1       /* a splash image while the parent unpacks */
+#define KORVEL_WINDOW_ERROR_DIALOG 0x2 /* a failure's message in a message box too */
+#define KORVEL_SPLASH_TIMEOUT_OFFSET 0x0E44
+/* The splash image, a PNG or BMP file as it was given, is the executable's resource of type
+   RT_RCDATA with this id (language 0x0409). */
+#define KORVEL_SPLASH_RESOURCE_TYPE 10
+#define KORVEL_SPLASH_RESOURCE_ID 1
 #define KORVEL_CACHE_FLAGS_OFFSET 0x0FE0
 #define KORVEL_CACHE_ENABLED 0x1 /* unpack once into the cache directory and reuse it */
 #define KORVEL_CACHE_VERIFY 0x2  /* every reuse hashes every file against the payload id */

@@ -1,4 +1,5 @@
-/* korvel/run_code.h: the entry point that a Korvel onefile executable calls in its main library.
+/* korvel/run_code.h: the entry point that a Korvel onefile executable calls in its main library,
+ * and korvel_close_splash() for an application packed with a splash image.
  * Include it in the main library's source and define run_code there; the declaration below gives
  * the definition its C name, its export and its calling convention, with mingw-w64 and MSVC,
  * from C and from C++. */
@@ -21,6 +22,30 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The four kernel32 functions it calls, declared as <windows.h> declares them, so that this header
+ * need not include <windows.h> (which, included before <winsock2.h>, clashes with it). */
+__declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableW(const wchar_t* name, wchar_t* buffer,
+                                                                      unsigned long size);
+__declspec(dllimport) void* __stdcall OpenEventW(unsigned long access, int inherit, const wchar_t* name);
+__declspec(dllimport) int __stdcall SetEvent(void* event);
+__declspec(dllimport) int __stdcall CloseHandle(void* handle);
+
+/* Closes the splash image of an executable packed with one (korvel-pack --splash), for an
+ * application that wants it gone before it shows a window of its own, which would close it as
+ * well. The launcher names an event in KORVEL_ONEFILE_SPLASH while the splash shows; this sets
+ * it. Does nothing without a splash, and may be called any number of times. An executable main
+ * program can do the same itself: open the event named there with EVENT_MODIFY_STATE and set it. */
+static __inline void korvel_close_splash(void) {
+  wchar_t name[128];
+  const unsigned long length = GetEnvironmentVariableW(L"KORVEL_ONEFILE_SPLASH", name, 128);
+  void* event;
+  if (length == 0 || length >= 128) return;
+  event = OpenEventW(/*EVENT_MODIFY_STATE*/ 0x0002, 0, name);
+  if (event == 0) return;
+  SetEvent(event);
+  CloseHandle(event);
+}
 
 /* Runs the application. The launcher has unpacked every file of the application into a fresh
  * folder of this run, loaded this library from there and calls run_code once, on its main

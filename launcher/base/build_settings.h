@@ -14,6 +14,10 @@ extern "C" const uint32_t korvel_main_kind;
 extern "C" const uint32_t korvel_failure_exit_code;
 // KORVEL_CACHE_* bits of contract/section_layout.h: 0 unpacks into a fresh folder per run.
 extern "C" const unsigned int korvel_cache_flags;
+// KORVEL_WINDOW_* bits: the splash image and the failure dialog; 0 shows no window.
+extern "C" const unsigned int korvel_window_flags;
+// Seconds the splash stays once the child has started; 0: until the child shows a window or ends.
+extern "C" const unsigned int korvel_splash_timeout;
 // Where the main program's fixed arguments and variables lie (payload/main_command.h).
 extern "C" const unsigned char korvel_main_command[];
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.

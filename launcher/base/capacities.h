@@ -33,3 +33,6 @@ inline constexpr size_t kSecurityTextCapacity = 512;
 // Paths below the target directory during its removal: room for the deepest paths an
 // application may have made there.
 inline constexpr size_t kLongPathCapacity = 32768;
+// A failure's line (narrow, then widened for the failure dialog): a message and at most one
+// path of kPathCapacity or the system's text for an error code.
+inline constexpr size_t kFailureLineCapacity = 16384;

@@ -13,6 +13,9 @@ inline constexpr char kOriginalArgv0Variable[] = "KORVEL_ORIGINAL_ARGV0";
 // not expand {CACHE_DIR} or {HOME} again (their query loads the shell library, a third of a
 // reused start's time under wine).
 inline constexpr char kCacheDirectoryVariable[] = "KORVEL_ONEFILE_CACHE_DIRECTORY";
+// Parent mode, while the splash shows: the name of the event that closes it when set (for the
+// application; korvel/run_code.h's korvel_close_splash()).
+inline constexpr char kSplashEventVariable[] = "KORVEL_ONEFILE_SPLASH";
 
 // Widens ASCII text one byte at a time into `output` (capacity counts the terminator);
 // a byte that does not give exactly one wide character, or text that does not fit,

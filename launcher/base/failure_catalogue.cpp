@@ -1,5 +1,6 @@
 // Every failure message, its channel and its exit code (the one packed into the header page).
-// Above the removal of the target directory, which a failure after its creation runs before the exit.
+// Above the removal of the target directory, which a failure after its creation runs before the exit,
+// and the failure dialog.
 #include "base/failure_catalogue.h"
 
 #include <windows.h>
@@ -10,6 +11,8 @@
 
 #include "base/abnormal_termination.h"
 #include "base/build_settings.h"
+#include "base/capacities.h"
+#include "base/error_dialog.h"
 #include "base/target_removal.h"
 
 namespace {
@@ -30,10 +33,11 @@ constexpr char kTargetDirectoryInUse[] = "Error, target directory is in use by a
 constexpr char kCachePathLink[] = "Error, cache directory path runs through a junction or symbolic link.";
 constexpr char kCacheNotOwned[] = "Error, cache directory is not owned by the user.";
 constexpr char kPublishCache[] = "Error, couldn't publish cache directory.";
-constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.\n";
-constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.\n";
-constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)\n";
-constexpr char kSystemErrorWithoutTextFormat[] = "%s ([Error %ld])\n";
+// The lines without their line break, which the writing adds; a dialog shows them without it.
+constexpr char kOpenForWritingFormat[] = "Error, failed to open '%s' for writing.";
+constexpr char kSpecExpansionFormat[] = "Error, couldn't runtime expand spec '%s'.";
+constexpr char kSystemErrorFormat[] = "%s ([Error %ld] %s)";
+constexpr char kSystemErrorWithoutTextFormat[] = "%s ([Error %ld])";
 
 // Paths are shown byte for byte where they are ASCII; anything else becomes '?', so the
 // line stays one line whatever the console's code page is.
@@ -45,14 +49,21 @@ std::string printable_path(const wchar_t* text) {
 
 // A parent that fails after it created the target directory removes what it created before
 // it ends: otherwise every failed run would leave up to the whole payload behind, and one that
-// failed on a full disk would leave the disk full for every later run.
-[[noreturn]] void exit_after_failure() {
-  if (run_created_folders()) {
-    fflush(stdout);  // the line is out before the deletion retries can take their time
-    fflush(stderr);
-    discard_target_directory();
-  }
+// failed on a full disk would leave the disk full for every later run. `line` is the failure's
+// line as written, without its line break, for the failure dialog, which comes after the removal:
+// a dialog left open, or a process ended while it shows, leaves nothing behind.
+[[noreturn]] void exit_after_failure(const std::string& line) {
+  fflush(stdout);  // the line is out before the deletion retries or the dialog take their time
+  fflush(stderr);
+  if (run_created_folders()) discard_target_directory();
+  show_error_dialog(line.c_str());
   exit(failure_exit_code());
+}
+
+std::string line_of(const char* format, const wchar_t* path) {
+  char line[kFailureLineCapacity];
+  snprintf(line, sizeof line, format, printable_path(path).c_str());
+  return line;
 }
 
 // The system's text for the code in US English without its trailing line breaks, or null when
@@ -73,34 +84,43 @@ const char* plain_system_text(uint32_t code) {
   return text;
 }
 
+// The line of a failure that carries a system error code, without its line break.
+std::string system_error_line(const char* message, uint32_t code) {
+  const long signed_code = static_cast<long>(static_cast<int32_t>(code));
+  char line[kFailureLineCapacity];
+  if (const char* text = plain_system_text(code)) {
+    snprintf(line, sizeof line, kSystemErrorFormat, message, signed_code, text);
+  } else {
+    snprintf(line, sizeof line, kSystemErrorWithoutTextFormat, message, signed_code);
+  }
+  return line;
+}
+
 }  // namespace
 
 void fail_with_message(const char* message) {
   puts(message);
-  exit_after_failure();
+  exit_after_failure(message);
 }
 
 void report_system_error(const char* message, uint32_t code) {
-  const long signed_code = static_cast<long>(static_cast<int32_t>(code));
-  if (const char* text = plain_system_text(code)) {
-    fprintf(stderr, kSystemErrorFormat, message, signed_code, text);
-  } else {
-    fprintf(stderr, kSystemErrorWithoutTextFormat, message, signed_code);
-  }
+  fprintf(stderr, "%s\n", system_error_line(message, code).c_str());
 }
 
 void fail_with_system_error(const char* message, uint32_t code) {
-  report_system_error(message, code);
-  exit_after_failure();
+  const std::string line = system_error_line(message, code);
+  fprintf(stderr, "%s\n", line.c_str());
+  exit_after_failure(line);
 }
 
 void fail_open_for_writing(const wchar_t* entry_path) {
-  fprintf(stderr, kOpenForWritingFormat, printable_path(entry_path).c_str());
-  exit_after_failure();
+  const std::string line = line_of(kOpenForWritingFormat, entry_path);
+  fprintf(stderr, "%s\n", line.c_str());
+  exit_after_failure(line);
 }
 
 void fail_spec_expansion(const wchar_t* spec) {
-  fprintf(stderr, kSpecExpansionFormat, printable_path(spec).c_str());
+  fprintf(stderr, "%s\n", line_of(kSpecExpansionFormat, spec).c_str());
   terminate_abnormally();
 }
 

@@ -1,21 +1,25 @@
-// Run-time binding of the shell32 and advapi32 functions that the launcher calls.
+// Run-time binding of the shell32, advapi32 and window library functions that the launcher calls.
 #include "base/system_libraries.h"
 
 namespace {
+
+HMODULE system_library(const wchar_t* name) {
+  return LoadLibraryExW(name, /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
 FARPROC system_function(HMODULE library, const char* name) {
   return library ? GetProcAddress(library, name) : nullptr;
 }
 
 FARPROC shell_function(const char* name) {
-  static HMODULE shell32 = LoadLibraryExW(L"shell32.dll", /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  static HMODULE shell32 = system_library(L"shell32.dll");
   return system_function(shell32, name);
 }
 
 // Only the parent asks, once, when it makes the target directory; shell32, which the parent
 // loads as well, has advapi32 loaded by then or loads it anyway.
 FARPROC security_function(const char* name) {
-  static HMODULE advapi32 = LoadLibraryExW(L"advapi32.dll", /*hFile=*/nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  static HMODULE advapi32 = system_library(L"advapi32.dll");
   return system_function(advapi32, name);
 }
 
@@ -60,3 +64,22 @@ GetDescriptorOwnerFunction security_get_security_descriptor_owner() {
 }
 
 EqualSidFunction security_equal_sid() { return as<EqualSidFunction>(security_function("EqualSid")); }
+
+FARPROC window_library_function(WindowLibrary library, const char* name) {
+  // Loaded once each, on the first call that needs them.
+  switch (library) {
+    case WindowLibrary::user32: {
+      static HMODULE user32 = system_library(L"user32.dll");
+      return system_function(user32, name);
+    }
+    case WindowLibrary::gdi32: {
+      static HMODULE gdi32 = system_library(L"gdi32.dll");
+      return system_function(gdi32, name);
+    }
+    case WindowLibrary::ole32: {
+      static HMODULE ole32 = system_library(L"ole32.dll");
+      return system_function(ole32, name);
+    }
+  }
+  return nullptr;
+}

@@ -1,6 +1,7 @@
-// Shell and security functions the launcher uses, loaded from the system directory on first
-// use. Importing shell32 or advapi32 would load them (and what they pull in) at every process
-// start, the child's included, which needs none of them.
+// Shell, security and window functions the launcher uses, loaded from the system directory on
+// first use. Importing shell32, advapi32 or the window libraries would load them (and what they
+// pull in) at every process start, the child's included, which needs none of them; a run
+// without a splash or a failure dialog loads no window library at all.
 #pragma once
 #include <windows.h>
 
@@ -25,3 +26,15 @@ TextToSecurityDescriptorFunction security_convert_string_security_descriptor();
 GetFileSecurityFunction security_get_file_security();
 GetDescriptorOwnerFunction security_get_security_descriptor_owner();
 EqualSidFunction security_equal_sid();
+
+// The libraries of the splash window and the failure dialog.
+enum class WindowLibrary { user32, gdi32, ole32 };
+// Null when the library or the function cannot be had.
+FARPROC window_library_function(WindowLibrary library, const char* name);
+
+template <typename Function>
+Function window_function(WindowLibrary library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(window_library_function(library, name)));
+}
+// The function `name` of `library`, typed as the system header declares it: null or callable.
+#define KORVEL_WINDOW_FUNCTION(library, name) window_function<decltype(&name)>(WindowLibrary::library, #name)

@@ -15,6 +15,7 @@
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"
+#include "window/splash_window.h"
 
 namespace {
 
@@ -59,13 +60,14 @@ HANDLE start_child(const wchar_t* program_path) {
     fail_launch_child(GetLastError());
   }
   CloseHandle(child.hThread);
+  note_child_started(child.hProcess);
   return child.hProcess;
 }
 
 // Waits for the child without a time limit and returns its exit code (1 when it cannot be
 // read); closes `child`.
 uint32_t wait_for_exit(HANDLE child) {
-  WaitForSingleObject(child, INFINITE);
+  wait_for_child(child);
   DWORD code;
   const uint32_t exit_code = GetExitCodeProcess(child, &code) ? code : 1;
   CloseHandle(child);

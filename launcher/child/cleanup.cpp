@@ -5,6 +5,7 @@
 #include "base/interruption.h"
 #include "base/process_state.h"
 #include "base/target_removal.h"
+#include "window/splash_window.h"
 
 namespace {
 constexpr DWORD kChildGraceMilliseconds = 5000;
@@ -31,6 +32,7 @@ BOOL WINAPI console_control_handler(DWORD control_type) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_interrupted.store(true);
+      hide_splash_from_handler();
       // No child to end (none started yet, or none any more): the main thread is unpacking,
       // starting the child or finishing the run. It notices the event at its next step and
       // ends the run itself, so the default handling must not end the process halfway.

@@ -16,6 +16,7 @@
 #include "contract/entry_name_rules.h"
 #include "payload/directories.h"
 #include "payload/stream_reader.h"
+#include "window/splash_window.h"
 
 wchar_t g_main_library_path[kPathCapacity] = {};
 
@@ -66,6 +67,7 @@ void write_piece(HANDLE file, const unsigned char* bytes, DWORD count) {
 void write_entry_content(HANDLE file, uint64_t size) {
   while (size > 0) {
     stop_if_interrupted();
+    pump_splash();
     DWORD piece = size < kEntryPieceSize ? static_cast<DWORD>(size) : static_cast<DWORD>(kEntryPieceSize);
     read_exactly(g_copy_buffer, piece);
     write_piece(file, g_copy_buffer, piece);
@@ -91,8 +93,10 @@ HANDLE create_entry_file(const wchar_t* entry_path) {
 }  // namespace
 
 bool run_entry_loop(bool stop_at_main_library, EntryObserver observe_entry) {
+  if (!stop_at_main_library) show_splash();  // only a parent unpacks
   while (read_entry_name()) {
     stop_if_interrupted();
+    pump_splash();
     // A damaged or crafted block must not reach outside the target directory, in either
     // role: the child loads its first entry as a library.
     if (!is_safe_entry_name(g_entry_name)) fail_unsafe_entry_name();

@@ -51,6 +51,16 @@ korvel_failure_exit_code:  /* 2 */
 korvel_main_command:  /* no fixed arguments, no variables */
     .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0
 
+    .org section_start + KORVEL_WINDOW_FLAGS_OFFSET
+    .globl korvel_window_flags
+korvel_window_flags:  /* no splash, no dialog */
+    .long 0
+
+    .org section_start + KORVEL_SPLASH_TIMEOUT_OFFSET
+    .globl korvel_splash_timeout
+korvel_splash_timeout:
+    .long 0
+
     .org section_start + KORVEL_CACHE_FLAGS_OFFSET
     .globl korvel_cache_flags
 korvel_cache_flags:  /* unpacked per run */

@@ -112,6 +112,9 @@ void fail_directory_spec_not_own_folder(std::string_view spec) {
 void fail_option_needs_cache(std::string_view option) {
   fail_usage("option " + std::string(option) + " needs --cache");
 }
+void fail_option_needs_splash(std::string_view option) {
+  fail_usage("option " + std::string(option) + " needs --splash");
+}
 void fail_main_text_brace(std::string_view option, std::string_view text, std::string_view key) {
   fail_usage(
       std::string(option) + " " + quoted(text) + " holds " +
@@ -339,6 +342,13 @@ void fail_icon_unreadable(std::string_view path, int error) {
 }
 void fail_bad_icon(std::string_view path, std::string_view detail) {
   fail(kExitBadInput, "icon " + quoted(path) + " is not a valid .ico file: " + std::string(detail));
+}
+void fail_splash_unreadable(std::string_view path, int error) {
+  fail(kExitBadInput, "couldn't read the splash image " + quoted(path) + ": " + error_text(error));
+}
+void fail_bad_splash(std::string_view path, std::string_view detail) {
+  fail(kExitBadInput, "splash image " + quoted(path) +
+                          " is not a PNG or BMP file that the launcher can show: " + std::string(detail));
 }
 
 void fail_output_folder_missing(std::string_view folder) {

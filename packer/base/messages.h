@@ -55,6 +55,7 @@ std::string error_text(int error);
 [[noreturn]] void fail_directory_spec_program_at_end(std::string_view spec);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
 [[noreturn]] void fail_option_needs_cache(std::string_view option);
+[[noreturn]] void fail_option_needs_splash(std::string_view option);
 // --main-argument and --environment. `key` is the "{...}" text that is no placeholder, or empty
 // for a lone brace.
 [[noreturn]] void fail_main_text_brace(std::string_view option, std::string_view text, std::string_view key);
@@ -137,6 +138,8 @@ std::string added_dll_text(std::string_view dll, std::string_view folder);
 [[noreturn]] void fail_bad_template(std::string_view path, std::string_view detail);
 [[noreturn]] void fail_icon_unreadable(std::string_view path, int error);
 [[noreturn]] void fail_bad_icon(std::string_view path, std::string_view detail);
+[[noreturn]] void fail_splash_unreadable(std::string_view path, int error);
+[[noreturn]] void fail_bad_splash(std::string_view path, std::string_view detail);
 
 // Writing the output and compressing (exit code 1).
 [[noreturn]] void fail_output_folder_missing(std::string_view folder);

@@ -32,6 +32,8 @@ std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const H
   std::memcpy(page.data() + KORVEL_SECTION_MARKER_OFFSET, kSectionMarker, sizeof kSectionMarker);
   store_u64(page.data() + KORVEL_LENGTH_OFFSET, block.length);
   store_u32(page.data() + KORVEL_CACHE_FLAGS_OFFSET, settings.cache_flags);
+  store_u32(page.data() + KORVEL_WINDOW_FLAGS_OFFSET, settings.window_flags);
+  store_u32(page.data() + KORVEL_SPLASH_TIMEOUT_OFFSET, settings.splash_timeout);
   std::memcpy(page.data() + KORVEL_PAYLOAD_ID_OFFSET, block.payload_id.data(), kPayloadIdSize);
   put_text(page, KORVEL_DIRECTORY_SPEC_OFFSET, texts.directory_spec);
   put_text(page, KORVEL_VERSION_OFFSET, texts.version);
@@ -105,6 +107,8 @@ ReadResult<HeaderPage> decode_header_page(const unsigned char* page) {
   HeaderPage* decoded = &header;
   decoded->block_length = load_u64(page + KORVEL_LENGTH_OFFSET);
   decoded->cache_flags = load_u32(page + KORVEL_CACHE_FLAGS_OFFSET);
+  decoded->window_flags = load_u32(page + KORVEL_WINDOW_FLAGS_OFFSET);
+  decoded->splash_timeout = load_u32(page + KORVEL_SPLASH_TIMEOUT_OFFSET);
   std::memcpy(decoded->payload_id.data(), page + KORVEL_PAYLOAD_ID_OFFSET, kPayloadIdSize);
   const struct {
     const char* name;

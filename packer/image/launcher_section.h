@@ -33,6 +33,8 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_product_version", KORVEL_PRODUCT_VERSION_OFFSET},
     {"korvel_main_kind", KORVEL_MAIN_KIND_OFFSET},
     {"korvel_failure_exit_code", KORVEL_FAILURE_EXIT_CODE_OFFSET},
+    {"korvel_window_flags", KORVEL_WINDOW_FLAGS_OFFSET},
+    {"korvel_splash_timeout", KORVEL_SPLASH_TIMEOUT_OFFSET},
     {"korvel_main_command", KORVEL_MAIN_COMMAND_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
@@ -63,7 +65,9 @@ struct HeaderSettings {
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   MainProgramKind main_kind = MainProgramKind::library;
   uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_UNSET;
-  MainCommand main_command;  // its record follows the block
+  uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
+  uint32_t splash_timeout = 0;  // seconds
+  MainCommand main_command;     // its record follows the block
 };
 
 // The main command's record: every text UTF-16LE and NUL-terminated, the arguments first. Empty
@@ -85,6 +89,8 @@ struct HeaderPage {
   PayloadId payload_id{};
   MainProgramKind main_kind = MainProgramKind::library;
   uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_DEFAULT;  // an unset field reads as its default
+  uint32_t window_flags = 0;
+  uint32_t splash_timeout = 0;
   // The main command's fields; its texts are read from the record (decode_main_record).
   uint32_t argument_count = 0;
   uint32_t variable_count = 0;

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "payload/zstd_calls.h"
+
+ZstdCalls g_zstd_calls = {ZSTD_createCCtx, ZSTD_CCtx_setParameter, ZSTD_compressStream2};
 
 namespace {
+
+const ZstdCalls& zstd() { return g_zstd_calls; }
 
 void check(size_t zstd_result) {
   if (ZSTD_isError(zstd_result)) fail_compression(ZSTD_getErrorName(zstd_result));
@@ -35,10 +40,14 @@ struct FrameCompressor::State {
   ZSTD_CCtx* context = nullptr;
   std::vector<unsigned char> buffer = std::vector<unsigned char>(ZSTD_CStreamOutSize());
 
+  // Freed here rather than in ~FrameCompressor, which does not run when a setting fails in the
+  // constructor.
+  ~State() { ZSTD_freeCCtx(context); }
+
   // Runs one compression step and writes whatever it produced; returns zstd's "still to flush".
   size_t step(ZSTD_inBuffer& input, ZSTD_EndDirective directive) {
     ZSTD_outBuffer out{buffer.data(), buffer.size(), 0};
-    const size_t remaining = ZSTD_compressStream2(context, &out, &input, directive);
+    const size_t remaining = zstd().compress_stream(context, &out, &input, directive);
     check(remaining);
     output.write(buffer.data(), out.pos);
     if (progress) {
@@ -52,31 +61,30 @@ struct FrameCompressor::State {
 FrameCompressor::FrameCompressor(OutputFile& output, uint64_t stream_size,
                                  const CompressionSettings& settings)
     : state_(new State{output, stream_size, settings.progress}) {
-  ZSTD_CCtx* context = state_->context = ZSTD_createCCtx();
+  ZSTD_CCtx* context = state_->context = zstd().create_context();
   if (!context) fail_compression("out of memory");
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, settings.level));
+  check(zstd().set_parameter(context, ZSTD_c_compressionLevel, settings.level));
   // An explicit window log is kept as it is: zstd shrinks the window only for inputs whose size it
   // knows, and it never learns the size here (no pledged size, and the first call never ends the
   // frame). The frame header then carries exactly this window and no content size.
-  check(
-      ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
+  check(zstd().set_parameter(context, ZSTD_c_windowLog,
                              static_cast<int>(window_log_for_stream(stream_size, settings.window_log_cap))));
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0));
+  check(zstd().set_parameter(context, ZSTD_c_contentSizeFlag, 0));
   // The content checksum lets the launcher's decoder catch a damaged block that still decodes,
   // before any unpacked file is run.
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1));
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_dictIDFlag, 0));
+  check(zstd().set_parameter(context, ZSTD_c_checksumFlag, 1));
+  check(zstd().set_parameter(context, ZSTD_c_dictIDFlag, 0));
   // zstd would switch long distance matching on by itself only for 2^27 windows at level 16+;
   // fixing it on keeps the choice independent of level and stream size.
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, ZSTD_ps_enable));
-  if (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_nbWorkers, static_cast<int>(settings.threads)))) {
+  check(zstd().set_parameter(context, ZSTD_c_enableLongDistanceMatching, ZSTD_ps_enable));
+  if (ZSTD_isError(zstd().set_parameter(context, ZSTD_c_nbWorkers, static_cast<int>(settings.threads)))) {
     fail_zstd_without_threads();
   }
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_jobSize, static_cast<int>(kCompressionJobSize)));
-  check(ZSTD_CCtx_setParameter(context, ZSTD_c_overlapLog, kCompressionOverlapLog));
+  check(zstd().set_parameter(context, ZSTD_c_jobSize, static_cast<int>(kCompressionJobSize)));
+  check(zstd().set_parameter(context, ZSTD_c_overlapLog, kCompressionOverlapLog));
 }
 
-FrameCompressor::~FrameCompressor() { ZSTD_freeCCtx(state_->context); }
+FrameCompressor::~FrameCompressor() = default;
 
 void FrameCompressor::compress(const unsigned char* bytes, size_t count) {
   ZSTD_inBuffer input{bytes, count, 0};

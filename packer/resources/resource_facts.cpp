@@ -1,4 +1,4 @@
-// Reading the three resources --list shows from a resource directory.
+// Reading the four resources --list shows from a resource directory.
 #include "resources/resource_facts.h"
 
 #include "resources/resource_section.h"
@@ -22,6 +22,14 @@ ReadResult<ResourceFacts> read_resource_facts(const std::vector<unsigned char>& 
     ReadResult<std::vector<IconSize>> sizes = read_group_icon(*group.value());
     if (!sizes.ok()) return sizes.as_problem();
     facts.icon_sizes = std::move(sizes).value();
+  }
+  const auto splash = find_first_resource(directory, directory_rva, kRtRcdata);
+  if (!splash.ok()) return splash.as_problem();
+  if (splash.value()) {
+    ReadResult<SplashFacts> read = read_splash_facts(*splash.value());
+    if (!read.ok()) return ReadProblem{"its splash image is refused: " + read.problem()};
+    facts.splash = std::move(read).value();
+    facts.splash_bytes = splash.value()->size();
   }
   return facts;
 }

@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "payload/exclude_pattern.h"
 #include "payload/frame_compressor.h"
+#include "resources/splash_image.h"
 
 namespace {
 
@@ -161,6 +162,21 @@ const std::vector<OptionRow> kOptionRows = {
     {"--icon", "", OptionValue::nonempty, kForExecutable,
      [](PackOptions& o, const std::string& v) { o.icon_path = v; }, "FILE.ico",
      "the executable's icon"},
+    {"--splash", "", OptionValue::nonempty, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.splash_path = v; }, "IMAGE",
+     "a PNG or BMP of at most 2048x2048 pixels, shown from\n"
+     "when a start unpacks until the application shows a\n"
+     "window, calls korvel_close_splash() or ends"},
+    {"--splash-timeout", "", OptionValue::number, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.splash_timeout = number(v); }, "SECONDS",
+     "with --splash: close it this long after the\n"
+     "application started at the latest (default 10; 0: no\n"
+     "limit)",
+     {}, 0, kMaxSplashTimeout},
+    {"--error-dialog", "", OptionValue::none, kForExecutable,
+     [](PackOptions& o, const std::string&) { o.error_dialog = true; }, "",
+     "a GUI executable also shows the launcher's failure\n"
+     "messages in a message box"},
     {"--utf8", "", OptionValue::none, kForExecutable,
      [](PackOptions& o, const std::string&) { o.manifest.utf8 = true; }, "",
      "UTF-8 as the process code page (activeCodePage)"},
@@ -380,6 +396,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.threads = std::min(default_thread_count(), kMaxDefaultThreads);
   options.window_log_cap = kDefaultWindowLogCap;
   options.version = kDefaultVersion;
+  options.splash_timeout = kDefaultSplashTimeout;
   for (const OptionRow& row : kOptionRows) {
     if (!given.count(&row)) continue;
     for (const std::string& value : given[&row]) {
@@ -398,6 +415,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   for (const char* cache_option : {"--cache-name", "--cache-verify"}) {
     if (is_given(cache_option) && !options.cache) fail_option_needs_cache(cache_option);
   }
+  if (is_given("--splash-timeout") && !is_given("--splash")) fail_option_needs_splash("--splash-timeout");
   if (!is_given("--directory-spec"))
     options.directory_spec = options.cache ? kDefaultCacheSpec : kDefaultDirectorySpec;
   if (!is_given("--file-version")) options.file_version = options.version;

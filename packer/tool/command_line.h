@@ -60,6 +60,9 @@ struct PackOptions {
   std::string product_version;
   std::string templates_folder;  // --templates; empty: the kit's, see tool/template_location.h
   std::string icon_path;
+  std::string splash_path;  // --splash: empty for none
+  int splash_timeout = 0;   // --splash-timeout, seconds
+  bool error_dialog = false;
   std::string company;
   std::string description;
   std::string product_name;

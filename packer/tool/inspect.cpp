@@ -112,6 +112,8 @@ void list_packed_executable(const std::string& path, bool json) {
   summary.payload_id = block.page.payload_id;
   summary.cache_flags = block.page.cache_flags;
   summary.failure_exit_code = block.page.failure_exit_code;
+  summary.window_flags = block.page.window_flags;
+  summary.splash_timeout = block.page.splash_timeout;
   summary.executable = read_executable_facts(block);
   summary.imports = imports.images();
   print_listing_start(json);

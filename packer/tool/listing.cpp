@@ -140,6 +140,16 @@ std::string text_end(const ListingSummary& s) {
     icon += (icon.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
   }
   text += "icon: " + (icon.empty() ? "none" : icon) + "\n";
+  // Shown only when packed with them, so that the listing of any other executable stays as it was.
+  if (e.splash) {
+    text += "splash: " + std::to_string(e.splash->width) + "x" + std::to_string(e.splash->height) + " " +
+            e.splash->format + ", " + std::to_string(e.splash_bytes) + " bytes, " +
+            (s.splash_timeout == 0
+                 ? std::string("no time limit")
+                 : "closed " + std::to_string(s.splash_timeout) + " s after the start at the latest") +
+            "\n";
+  }
+  if (s.window_flags & KORVEL_WINDOW_ERROR_DIALOG) text += "error dialog: on\n";
   if (!s.imports.empty()) text += "imports (file: DLL, where the loader finds it):\n";
   bool any_missing = false;
   for (const ListedImage& image : s.imports) {
@@ -199,6 +209,14 @@ std::string json_end(const ListingSummary& s) {
   } else {
     text += "  \"version_info\": null,\n";
   }
+  if (e.splash) {
+    text += "  \"splash\": {\"format\": " + json_string(e.splash->format) +
+            ", \"width\": " + std::to_string(e.splash->width) +
+            ", \"height\": " + std::to_string(e.splash->height) +
+            ", \"bytes\": " + std::to_string(e.splash_bytes) +
+            ", \"timeout\": " + std::to_string(s.splash_timeout) + "},\n";
+  }
+  if (s.window_flags & KORVEL_WINDOW_ERROR_DIALOG) text += "  \"error_dialog\": true,\n";
   text += "  \"icon_sizes\": [";
   for (size_t i = 0; i < e.icon_sizes.size(); ++i) {
     text += (i == 0 ? "" : ", ") + std::string("{\"width\": ") + std::to_string(e.icon_sizes[i].width) +

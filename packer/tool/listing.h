@@ -21,6 +21,8 @@ struct ListingSummary {
   PayloadId payload_id{};
   uint32_t cache_flags = 0;  // KORVEL_CACHE_* bits
   uint32_t failure_exit_code = 0;
+  uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
+  uint32_t splash_timeout = 0;  // seconds
   ExecutableFacts executable;
   std::vector<ListedImage> imports;
 };

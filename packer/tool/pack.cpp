@@ -15,6 +15,7 @@
 #include "payload/entry_names.h"
 #include "payload/source_tree.h"
 #include "resources/icon_file.h"
+#include "resources/splash_image.h"
 #include "resources/version_resource.h"
 #include "tool/cache_path_bound.h"
 #include "tool/main_command.h"
@@ -65,6 +66,11 @@ SectionTexts section_texts(const PackOptions& options) {
     warn_directory_spec_shared(options.directory_spec);
   }
   return texts;
+}
+
+uint32_t window_flags(const PackOptions& options) {
+  return (options.splash_path.empty() ? 0 : KORVEL_WINDOW_SPLASH) |
+         (options.error_dialog ? KORVEL_WINDOW_ERROR_DIALOG : 0);
 }
 
 uint32_t cache_flags(const PackOptions& options) {
@@ -157,6 +163,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
   const std::string template_file = template_path(options.templates_folder, console_subsystem(options, main));
   std::vector<ReadFile> read_files = {ReadFile{"template", template_file}};
   if (!options.icon_path.empty()) read_files.push_back(ReadFile{"icon", options.icon_path});
+  if (!options.splash_path.empty()) read_files.push_back(ReadFile{"splash image", options.splash_path});
   check_output_path("--output", options.output_path, options.input_folder, read_files);
   if (!options.force) check_output_replaceable(options.output_path);
   std::vector<Resource> resources = {
@@ -167,6 +174,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
     for (Resource& resource : read_icon_file(options.icon_path).resources)
       resources.push_back(std::move(resource));
   }
+  if (!options.splash_path.empty()) resources.push_back(read_splash_file(options.splash_path));
   const LauncherTemplate image = read_launcher_template(template_file);
   std::vector<SourceFile> files = source_files(options);
   const MainProgramKind main_kind = check_main_program(files.front(), main);
@@ -182,7 +190,9 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
         return write_attached_block(files, compression, output, largest);
       },
       executable.file(),
-      HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, std::move(main_command)});
+      HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, window_flags(options),
+                     options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_timeout),
+                     std::move(main_command)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

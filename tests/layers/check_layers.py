@@ -45,7 +45,7 @@ class Tree:
 
 
 CONTRACT = Tree("contract", ("contract",), standard_only=True)
-LAUNCHER = Tree("launcher", ("base", "paths", "payload", "cache", "child", "run"), assets=("template", "manifest"),
+LAUNCHER = Tree("launcher", ("base", "window", "paths", "payload", "cache", "child", "run"), assets=("template", "manifest"),
                 below=CONTRACT)
 PACKER = Tree("packer", ("system", "base", "payload", "pe", "dependencies", "resources", "image", "tool"),
               assets=("data",), unread=("tests",), below=CONTRACT)
@@ -204,7 +204,7 @@ def self_test():
          {"tree/core/a.h": "", "tree/base/b.h": '#include "base/missing.h"\n',
           "tree/paths/c.h": '#include "template/t.h"\n', "tree/template/t.h": "", "tree/template/t.S": '#include "t.h"\n'},
          ['base/b.h:1: includes "base/missing.h", which names no launcher file', "core/: a folder outside the layers "
-          "base < paths < payload < cache < child < run", 'paths/c.h:1: includes "template/t.h": code and build inputs stay apart']),
+          "base < window < paths < payload < cache < child < run", 'paths/c.h:1: includes "template/t.h": code and build inputs stay apart']),
         ("a project file in angle brackets is found, and so is an upward include written that way", LAUNCHER,
          {"tree/base/a.h": "", "tree/base/b.cpp": "#include <base/a.h>\n#include <run/c.h>\n#include <vector>\n",
           "tree/run/c.h": ""},

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pe/pe_format.h"
-#include "replaced_host_calls.h"
+#include "replaced_calls.h"
 #include "test_dlls.h"
 #include "test_images.h"
 #include "tool/pack.h"

@@ -38,7 +38,8 @@ struct OracleCase {
   std::string file_version, product_version;
   std::vector<std::pair<std::string, std::string>> strings;
   std::u16string directory_spec, version, file_version_text, product_version_text;
-  uint32_t failure_exit_code;  // in the header page; 0 when not given
+  uint32_t failure_exit_code;                     // in the header page; 0 when not given
+  uint32_t window_flags = 0, splash_timeout = 0;  // the header page's
 };
 
 void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.title; }
@@ -55,6 +56,7 @@ TEST_P(SameAsLinker, ByteForByte) {
   work.write("app.ico", ico_file({{16, bitmap_icon_image(16, 0xFF2060A0)},
                                   {32, bitmap_icon_image(32, 0xFF60A020)},
                                   {256, png_icon_image(256, 0x80A02060)}}));
+  work.write("splash.png", png_icon_image(40, 0xC0304050));
 
   pack(options_for({"--input", input.path(), "--main", "main.dll", "--block-output", work.path("block.bin"),
                     "--level", "1"}));
@@ -63,6 +65,7 @@ TEST_P(SameAsLinker, ByteForByte) {
       "--templates", template_folder(), "--level", "1"};
   for (std::string option : c.options) {
     if (option == "{icon}") option = work.path("app.ico");
+    if (option == "{splash}") option = work.path("splash.png");
     arguments.push_back(option);
   }
   pack(options_for(arguments));
@@ -76,6 +79,8 @@ TEST_P(SameAsLinker, ByteForByte) {
   oracle.file_version = c.file_version_text;
   oracle.product_version = c.product_version_text;
   oracle.failure_exit_code = c.failure_exit_code;
+  oracle.window_flags = c.window_flags;
+  oracle.splash_timeout = c.splash_timeout;
   oracle.rc_text = "#pragma code_page(65001)\n1 24 \"manifest.xml\"\n" + c.icon +
                    version_rc(c.file_version, c.product_version, c.strings);
   const std::string linked = link_oracle(oracle, work);
@@ -146,6 +151,25 @@ const OracleCase kOracleCases[] = {
      u"7.2",
      u"7.2",
      0},
+    // The image is resource data as windres stores a file's bytes.
+    {"splash and failure dialog",
+     {"--splash", "{splash}", "--splash-timeout", "7", "--error-dialog"},
+     false,
+     {},
+     "1 RCDATA \"splash.png\"\n",
+     "1,0,0,0",
+     "1,0,0,0",
+     {{"FileVersion", "1.0.0"},
+      {"InternalName", "packed"},
+      {"OriginalFilename", "packed.exe"},
+      {"ProductVersion", "1.0.0"}},
+     u"{TEMP}\\onefile_{PID}_{TIME_US}_{RANDOM}",
+     u"1.0.0",
+     u"1.0.0",
+     u"1.0.0",
+     0,
+     KORVEL_WINDOW_SPLASH | KORVEL_WINDOW_ERROR_DIALOG,
+     7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name<OracleCase>);

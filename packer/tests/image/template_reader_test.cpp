@@ -1,9 +1,11 @@
 // The template reader on hand-broken copies of the real template: each names the field that is
 // wrong, and the packer stops before it reads the input folder.
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "image/launcher_section.h"
 #include "image/launcher_template.h"
 #include "pe/pe_format.h"
 #include "case_name.h"
@@ -155,8 +157,8 @@ TEST(TemplateReader, FindsEveryPointerIntoTheLauncherSection) {
   if (template_folder().empty()) GTEST_SKIP() << "no templates passed by the main build";
   for (const char* name : {kGuiTemplateName, kConsoleTemplateName}) {
     const LauncherTemplate image = read_launcher_template(template_folder() + "/" + name);
-    // One pointer per symbol: the code reaches each of the eleven through its own .refptr slot.
-    EXPECT_EQ(image.launcher_pointer_slots.size(), 11u) << name;
+    // One pointer per symbol: the code reaches each field through its own .refptr slot.
+    EXPECT_EQ(image.launcher_pointer_slots.size(), std::size(kSectionFields)) << name;
     EXPECT_EQ(section_name(image.launcher()), ".korvel");
   }
 }

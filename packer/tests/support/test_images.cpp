@@ -65,11 +65,11 @@ std::string payload_id_bytes(const std::string& block_path, const TestFolder& wo
   return list + "\n";
 }
 
+}  // namespace
+
 std::string png_chunk(const std::string& type, const std::string& data) {
   return u32_be(static_cast<uint32_t>(data.size())) + type + data + u32_be(crc32(type + data));
 }
-
-}  // namespace
 
 std::string template_folder() { return KORVEL_TEST_TEMPLATE_DIR; }
 
@@ -157,6 +157,18 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .globl korvel_main_command\n"
       "korvel_main_command:\n"
       "    .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0\n"
+      "    .org start + KORVEL_WINDOW_FLAGS_OFFSET\n"
+      "    .globl korvel_window_flags\n"
+      "korvel_window_flags:\n"
+      "    .long " +
+      std::to_string(input.window_flags) +
+      "\n"
+      "    .org start + KORVEL_SPLASH_TIMEOUT_OFFSET\n"
+      "    .globl korvel_splash_timeout\n"
+      "korvel_splash_timeout:\n"
+      "    .long " +
+      std::to_string(input.splash_timeout) +
+      "\n"
       "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
       "    .globl korvel_cache_flags\n"
       "korvel_cache_flags:\n"

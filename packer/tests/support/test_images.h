@@ -39,7 +39,9 @@ struct OracleExecutable {
   uint32_t main_kind = 0;          // contract/section_layout.h's KORVEL_MAIN_KIND_*
   uint32_t cache_flags = 0;        // the payload id is the block's own
   uint32_t failure_exit_code = 0;  // KORVEL_FAILURE_EXIT_CODE_UNSET
-  std::string rc_text;             // the resource script; its files are looked up in the work folder
+  uint32_t window_flags = 0;
+  uint32_t splash_timeout = 0;
+  std::string rc_text;  // the resource script; its files are looked up in the work folder
 };
 
 // Assembles the launcher's section for `input`, compiles `input.rc_text` with windres and links
@@ -54,6 +56,8 @@ std::string rc_string(const std::string& text);
 // size x size pixels filled with one colour.
 std::string bitmap_icon_image(unsigned size, uint32_t argb);
 std::string png_icon_image(unsigned size, uint32_t argb);
+// One PNG chunk: length, type, data and CRC-32.
+std::string png_chunk(const std::string& type, const std::string& data);
 // A .ico file holding `images` (each a bitmap or PNG of the given size) in that order.
 struct IconImageSpec {
   unsigned size;

@@ -8,8 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
-#include "replaced_host_calls.h"
+#include "replaced_calls.h"
 #include "system/host_system.h"
 #include "test_dlls.h"
 #include "test_folder.h"
@@ -55,6 +57,16 @@ DIR* opendir_data_denied(const char* path) {
 int mkdir_denied(const char*, mode_t) {
   errno = EACCES;
   return -1;
+}
+// zstd's results for an error: the code, negated.
+size_t zstd_error(ZSTD_ErrorCode code) { return static_cast<size_t>(-static_cast<std::ptrdiff_t>(code)); }
+ZSTD_CCtx* create_context_out_of_memory() { return nullptr; }
+size_t set_parameter_without_threads(ZSTD_CCtx* context, ZSTD_cParameter parameter, int value) {
+  if (parameter == ZSTD_c_nbWorkers) return zstd_error(ZSTD_error_parameter_unsupported);
+  return ZSTD_CCtx_setParameter(context, parameter, value);
+}
+size_t compress_stream_out_of_memory(ZSTD_CCtx*, ZSTD_outBuffer*, ZSTD_inBuffer*, ZSTD_EndDirective) {
+  return zstd_error(ZSTD_error_memory_allocation);
 }
 
 // "korvel-pack: " before each line of the failure's message, as the tool prints it.
@@ -111,6 +123,39 @@ TEST(InjectedFailures, EachEndsThePackWithItsLineAndLeavesNothing) {
     EXPECT_EQ(failure.exit_code, kExitBadInput) << c.what;
     EXPECT_EQ(printed(failure), c.lines) << c.what;
     EXPECT_EQ(work.list(), std::vector<std::string>{"app.ico"}) << c.what;
+  }
+}
+
+// zstd failing to start or in a compression step, after the block's first bytes were written.
+TEST(InjectedFailures, CompressionFailuresEndThePackWithTheirLine) {
+  TestFolder input, work;
+  input.write("main.dll", main_library_image());
+  const PackOptions options =
+      options_for({"--input", input.path(), "--main", "main.dll", "--block-output", work.path("app.block")});
+  const struct {
+    const char* what;
+    void (*inject)(ZstdCalls&);
+    const char* lines;
+  } cases[] = {
+      {"no memory for a context",
+       [](ZstdCalls& calls) { calls.create_context = create_context_out_of_memory; },
+       "korvel-pack: compression failed: out of memory\n"},
+      {"zstd without threads", [](ZstdCalls& calls) { calls.set_parameter = set_parameter_without_threads; },
+       "korvel-pack: the zstd library has no multithreading support, which korvel-pack needs for "
+       "reproducible "
+       "output\n"},
+      {"a step that fails", [](ZstdCalls& calls) { calls.compress_stream = compress_stream_out_of_memory; },
+       "korvel-pack: compression failed: Allocation error : not enough memory\n"},
+  };
+  for (const auto& c : cases) {
+    PackFailure failure{0, ""};
+    {
+      const ReplacedZstdCalls injected(c.inject);
+      failure = pack_failure(options);
+    }
+    EXPECT_EQ(failure.exit_code, kExitBadInput) << c.what;
+    EXPECT_EQ(printed(failure), c.lines) << c.what;
+    EXPECT_EQ(work.list(), std::vector<std::string>{}) << c.what;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "replaced_host_calls.h"
+#include "replaced_calls.h"
 #include "system/host_system.h"
 #include "tool/command_line.h"
 #include "tool/pack.h"

@@ -43,6 +43,15 @@ TEST(CommandLine, Defaults) {
       "");
 }
 
+TEST(CommandLine, SplashTimeoutDefaultsTo10WithASplash) {
+  EXPECT_EQ(parse_command_line(minimal_and({"--splash", "s.png"})).splash_timeout, 10);
+  const PackOptions options = parse_command_line(minimal_and({"--splash", "s.png", "--splash-timeout", "0"}));
+  EXPECT_EQ(options.splash_path, "s.png");
+  EXPECT_EQ(options.splash_timeout, 0);
+  EXPECT_FALSE(options.error_dialog);
+  EXPECT_TRUE(parse_command_line(minimal_and({"--error-dialog"})).error_dialog);
+}
+
 TEST(CommandLine, GivenValuesInBothSpellings) {
   const PackOptions options = parse_command_line({"--input=in dir",
                                                   "--main",
@@ -224,6 +233,13 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--json"}), "option --json does not go with --output"},
       {{"--extract", "a.exe", "--output", "x", "--json"}, "option --json does not go with --extract"},
       {{"--version", "--quiet"}, "option --input is required"},
+      {minimal_and({"--splash-timeout", "5"}), "option --splash-timeout needs --splash"},
+      {minimal_and({"--splash", "s.png", "--splash-timeout", "3601"}),
+       "option --splash-timeout takes a whole number from 0 to 3600, not '3601'"},
+      {minimal_and({"--splash="}), "option --splash needs a non-empty value"},
+      {{"--input", "i", "--main", "m", "--block-output", "b", "--error-dialog"},
+       "option --error-dialog does not go with --block-output"},
+      {{"--list", "a.exe", "--splash", "s.png"}, "option --splash does not go with --list"},
   };
   for (const auto& c : cases) {
     std::string joined;

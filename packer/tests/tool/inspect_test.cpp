@@ -184,6 +184,42 @@ TEST_F(Inspect, ListShowsWhatTheImageSays) {
                                 "' are damaged: the root table's entries lie outside the section\n");
 }
 
+// The splash and the failure dialog show only in the listing of an executable packed with them.
+TEST_F(Inspect, ListShowsTheSplashAndTheDialog) {
+  const std::string splash = work.write("splash.png", png_icon_image(40, 0xFF102030));
+  const std::string packed_path = work.path("splash.exe");
+  const ProgramRun packed = korvel_pack({"--input", input.path(), "--main", "main.dll", "--output",
+                                         packed_path, "--templates", template_folder(), "--level", "1",
+                                         "--splash", splash, "--splash-timeout", "7", "--error-dialog"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.output;
+  const ProgramRun listed = korvel_pack({"--list", packed_path});
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  const std::string size = std::to_string(png_icon_image(40, 0xFF102030).size());
+  EXPECT_NE(listed.output.find("icon: none\n"
+                               "splash: 40x40 PNG, " +
+                               size +
+                               " bytes, closed 7 s after the start at the latest\n"
+                               "error dialog: on\n"
+                               "imports"),
+            std::string::npos)
+      << listed.output;
+  const ProgramRun json = korvel_pack({"--list", packed_path, "--json"});
+  EXPECT_NE(
+      json.output.find("  \"splash\": {\"format\": \"PNG\", \"width\": 40, \"height\": 40, \"bytes\": " +
+                       size + ", \"timeout\": 7},\n  \"error_dialog\": true,\n"),
+      std::string::npos)
+      << json.output;
+
+  const ProgramRun refused =
+      korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", work.path("refused.exe"),
+                   "--templates", template_folder(), "--splash", work.write("not.png", "\x89PNG\r\n\x1a\n")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.output,
+            "korvel-pack: splash image '" + work.path("not.png") +
+                "' is not a PNG or BMP file that the launcher can show: it ends before its IEND "
+                "chunk\n");
+}
+
 TEST_F(Inspect, ExtractWritesTheInputAgain) {
   for (const bool existing_empty_folder : {false, true}) {
     TestFolder out;
