@@ -23,6 +23,7 @@ import time
 
 import cache_cost
 import figures
+import interpreter_cost
 import nsis_portable
 import reference_app
 import scaling
@@ -418,6 +419,19 @@ def cache_rounds(layout, apps, exes, settings, load_at_start):
     return raw
 
 
+def interpreter_rounds(layout, settings):
+    log(f"An interpreter and its script: {settings.cache_rounds} interleaved rounds")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    raw = interpreter_cost.measure(layout, root, settings.cache_rounds, windows_path, log,
+                                   functools.partial(clear_left_target_directories, layout))
+    with open(os.path.join(layout.results, "interpreter.json"), "w") as raw_file:
+        json.dump(raw, raw_file, indent=1)
+    log("")
+    for line in interpreter_cost.summary_lines(raw):
+        log(line)
+    return raw
+
+
 def splash_only(layout, settings):
     """The reference application packed per run, with and without a splash, then their rounds."""
     started, _ = start_partial_run(layout)
@@ -457,6 +471,8 @@ def main():
                         help="only the cache mode's targets (about 8 minutes)")
     parser.add_argument("--splash-only", action="store_true",
                         help="only the splash image's target (about a minute)")
+    parser.add_argument("--interpreter-only", action="store_true",
+                        help="only Node.js and its script as one executable (about 10 minutes)")
     options = parser.parse_args()
     layout = Layout(os.path.abspath(options.build))
     cores = os.cpu_count() or 1
@@ -467,6 +483,11 @@ def main():
         return cache_only(layout, settings)
     if options.splash_only:
         return splash_only(layout, settings)
+    if options.interpreter_only:
+        started, load_at_start = start_partial_run(layout)
+        interpreter_rounds(layout, settings)
+        log(f"interpreter bench took {(time.perf_counter() - started) / 60:.1f} min")
+        return 0
 
     started = time.perf_counter()
     load_at_start = os.getloadavg()
@@ -552,6 +573,7 @@ def main():
 
     cached = cache_rounds(layout, apps, exes, settings, load_at_start)
     splashed = splash_rounds(layout, reference, exes["launcher_reference"], settings)
+    interpreter = interpreter_rounds(layout, settings)
 
     log("Phases and memory (measure wrapper)")
     launchers = {"reference": windows_path(exes["launcher_reference"]),
@@ -595,11 +617,13 @@ def main():
                        "failed_measured_runs": failed_scaling, "phases": scaled_phases, "plain_files": plain},
            "cache": cached,
            "splash": splashed,
+           "interpreter": interpreter,
            "load": {"start": load_at_start, "end": os.getloadavg()}, "settle_seconds": timing.SETTLE_SECONDS}
     with open(os.path.join(layout.results, "raw.json"), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
     summary = (figures.summarise(raw) + "\n".join(cache_cost.summary_lines(raw["cache"])) + "\n" +
-               "\n".join(splash_cost.summary_lines(raw["splash"])) + "\n")
+               "\n".join(splash_cost.summary_lines(raw["splash"])) + "\n" +
+               "\n".join(interpreter_cost.summary_lines(raw["interpreter"])) + "\n")
     with open(os.path.join(layout.results, "summary.txt"), "w") as summary_file:
         summary_file.write(summary)
     log("")

@@ -12,7 +12,13 @@
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
 #                      [LEVEL <n>] [WINDOW_LOG <n>] [FAILURE_EXIT_CODE <n>]
 #                      [OUTPUT_NAME <file>] [EXCLUDE <pattern>...]
-#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS] [STRIP])
+#                      [DLL_SEARCH <dir>...] [ASSUME_SYSTEM <name>...] [ALLOW_MISSING_DLLS] [STRIP]
+#                      [MAIN_ARGUMENTS <text>...] [ENVIRONMENT <NAME=VALUE>...])
+#
+# MAIN_EXECUTABLE may be an imported executable (add_executable(node IMPORTED) with
+# IMPORTED_LOCATION): an interpreter, which the project does not build, with its script named
+# by MAIN_ARGUMENTS ("{APP}\\app\\main.js") and its variables by ENVIRONMENT (one
+# --main-argument or --environment each, in order).
 #
 # The application folder is staged in <binary dir>/<name>_application: the contents of
 # DIRECTORY, then FILES, then the main program and the DLLs it links ($<TARGET_RUNTIME_DLLS>),
@@ -236,7 +242,7 @@ function(korvel_add_onefile name)
             CACHE_NAME)
   set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE SPLASH_TIMEOUT)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON SPLASH OUTPUT_NAME ${texts} ${numbers})
-  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM)
+  set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM MAIN_ARGUMENTS ENVIRONMENT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags};${own_flags}" "${values}" "${lists}")
 
   if(arg_UNPARSED_ARGUMENTS)
@@ -463,6 +469,12 @@ function(korvel_add_onefile name)
   endforeach()
   foreach(dll IN LISTS arg_ASSUME_SYSTEM)
     list(APPEND pack_options "--assume-system=${dll}")
+  endforeach()
+  foreach(text IN LISTS arg_MAIN_ARGUMENTS)
+    list(APPEND pack_options "--main-argument=${text}")
+  endforeach()
+  foreach(variable IN LISTS arg_ENVIRONMENT)
+    list(APPEND pack_options "--environment=${variable}")
   endforeach()
 
   set(input_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_inputs.txt)

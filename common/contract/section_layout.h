@@ -17,7 +17,11 @@
      0x0E14  4       korvel_failure_exit_code: u32 LE, the exit code of the launcher's own
                      failures, 1 to 255; 0 (a section written before the field existed)
                      stands for 2.
-     0x0E18  40      zero
+     0x0E18  24      korvel_main_command: where the main program's fixed arguments and variables
+                     lie: u32 LE argument count, u32 LE variable count, u64 LE offset of their
+                     record from the section's start, u64 LE size of the record in bytes. All
+                     zero (as in a section written before the field existed): none of either
+     0x0E30  16      zero
      0x0E40  4       korvel_window_flags: u32 LE, KORVEL_WINDOW_* bits; 0 shows no window
      0x0E44  4       korvel_splash_timeout: u32 LE, seconds the splash stays after the child
                      started; 0: until the application's window shows or the child ends
@@ -27,9 +31,14 @@
      0x0FE4  12      zero
      0x0FF0  16      korvel_payload_id: the payload stream's id (payload_digest.h)
      0x1000  L       korvel_attached_data: the block
-   The section's virtual size is 0x1000 + L rounded up to the section's alignment, 8, as the
-   assembler pads a section. The image places sections on 4 KiB boundaries in the file too, so
-   the block starts page-aligned in the file and wine maps it from there. */
+   The main command's record, when there is one, follows the block at 0x1000 + L rounded up to 8:
+   the arguments, then the variables as NAME=VALUE, each UTF-16LE and NUL-terminated, one after
+   the other and nothing else. In each text {APP} stands for the folder the application was
+   unpacked into, {{ and }} for one brace; no other brace occurs.
+   The section's virtual size is the end of the block, or of the record, rounded up to the
+   section's alignment, 8, as the assembler pads a section. The image places sections on 4 KiB
+   boundaries in the file too, so the block starts page-aligned in the file and wine maps it
+   from there. */
 #ifndef KORVEL_SECTION_LAYOUT_H
 #define KORVEL_SECTION_LAYOUT_H
 
@@ -49,6 +58,13 @@
 #define KORVEL_FAILURE_EXIT_CODE_OFFSET 0x0E14
 #define KORVEL_FAILURE_EXIT_CODE_UNSET 0
 #define KORVEL_FAILURE_EXIT_CODE_DEFAULT 2
+#define KORVEL_MAIN_COMMAND_OFFSET 0x0E18
+#define KORVEL_MAIN_COMMAND_SIZE 24
+#define KORVEL_MAIN_ARGUMENT_COUNT_AT 0 /* within the main command's fields */
+#define KORVEL_MAIN_VARIABLE_COUNT_AT 4
+#define KORVEL_MAIN_RECORD_OFFSET_AT 8
+#define KORVEL_MAIN_RECORD_SIZE_AT 16
+#define KORVEL_APP_PLACEHOLDER "{APP}" /* in a main argument or variable: the unpacked folder */
 #define KORVEL_WINDOW_FLAGS_OFFSET 0x0E40
 #define KORVEL_WINDOW_SPLASH 0x1       /* a splash image while the parent unpacks */
 #define KORVEL_WINDOW_ERROR_DIALOG 0x2 /* a failure's message in a message box too */

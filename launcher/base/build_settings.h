@@ -18,6 +18,8 @@ extern "C" const unsigned int korvel_cache_flags;
 extern "C" const unsigned int korvel_window_flags;
 // Seconds the splash stays once the child has started; 0: until the child shows a window or ends.
 extern "C" const unsigned int korvel_splash_timeout;
+// Where the main program's fixed arguments and variables lie (payload/main_command.h).
+extern "C" const unsigned char korvel_main_command[];
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.
 extern "C" const unsigned char korvel_payload_id[];
 

@@ -11,6 +11,7 @@
 #include "base/process_state.h"
 #include "base/system_calls.h"
 #include "cache/collection.h"
+#include "child/child_environment.h"
 #include "child/cleanup.h"
 #include "child/command_line.h"
 #include "child/sweep.h"
@@ -36,8 +37,9 @@ constexpr LoaderFailure kLoaderFailures[] = {
     {0xC0000142, ERROR_DLL_INIT_FAILED},  // STATUS_DLL_INIT_FAILED
 };
 
-// Starts `program_path` with our arguments (argument 0 replaced by `program_path`), our three
-// standard handles, environment and current directory; returns its process handle.
+// Starts `program_path` with our arguments (argument 0 replaced by `program_path`, the main
+// program's fixed ones after it), our three standard handles, environment (with the main
+// program's variables) and current directory; returns its process handle.
 HANDLE start_child(const wchar_t* program_path) {
   STARTUPINFOW startup{};
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -45,15 +47,16 @@ HANDLE start_child(const wchar_t* program_path) {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   startup.cb = sizeof startup;
-  build_child_command_line(program_path);
+  build_child_command_line(program_path, main_command());
+  wchar_t* environment = child_environment_block(main_command(), g_target_directory);
   stop_if_interrupted();
 
   PROCESS_INFORMATION child{};
-  if (!g_system_calls.CreateProcessW(program_path, g_child_command_line,
-                                     /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
-                                     /*bInheritHandles=*/TRUE, NORMAL_PRIORITY_CLASS,
-                                     /*lpEnvironment=*/nullptr, /*lpCurrentDirectory=*/nullptr, &startup,
-                                     &child)) {
+  if (!g_system_calls.CreateProcessW(
+          program_path, g_child_command_line,
+          /*lpProcessAttributes=*/nullptr, /*lpThreadAttributes=*/nullptr,
+          /*bInheritHandles=*/TRUE, NORMAL_PRIORITY_CLASS | (environment ? CREATE_UNICODE_ENVIRONMENT : 0),
+          /*lpEnvironment=*/environment, /*lpCurrentDirectory=*/nullptr, &startup, &child)) {
     fail_launch_child(GetLastError());
   }
   CloseHandle(child.hThread);

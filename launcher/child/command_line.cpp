@@ -3,11 +3,14 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "base/abnormal_termination.h"
+#include "base/failure_catalogue.h"
 #include "base/process_state.h"
 #include "base/system_libraries.h"
+#include "child/main_arguments.h"
 #include "paths/executable_path.h"
 
 wchar_t g_child_command_line[kCommandLineCapacity];
@@ -27,6 +30,11 @@ void append_backslashes(wchar_t* line, size_t capacity, size_t* length, size_t c
   for (size_t i = 0; i < count; ++i) append_char(line, capacity, length, L'\\');
 }
 
+bool needs_quotes(const wchar_t* argument) {
+  // An empty argument written as nothing would vanish on the child's side.
+  return argument[0] == L'\0' || wcspbrk(argument, kQuotingSet) != nullptr;
+}
+
 }  // namespace
 
 const wchar_t* get_module_path() {
@@ -37,10 +45,21 @@ const wchar_t* get_module_path() {
   return path;
 }
 
+size_t quoted_length(const wchar_t* argument) {
+  if (argument == nullptr) terminate_abnormally();
+  if (!needs_quotes(argument)) return wcslen(argument);
+  size_t length = 2;  // the quotes
+  for (const wchar_t* c = argument;; ++c) {
+    size_t backslashes = 0;
+    for (; *c == L'\\'; ++c) ++backslashes;
+    if (*c == L'\0') return length + 2 * backslashes;
+    length += (*c == L'"' ? 2 * backslashes + 1 : backslashes) + 1;
+  }
+}
+
 void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, const wchar_t* argument) {
   if (argument == nullptr) terminate_abnormally();
-  // An empty argument written as nothing would vanish on the child's side.
-  if (argument[0] != L'\0' && wcspbrk(argument, kQuotingSet) == nullptr) {
+  if (!needs_quotes(argument)) {
     for (const wchar_t* c = argument; *c; ++c) append_char(line, capacity, length, *c);
     return;
   }
@@ -64,7 +83,20 @@ void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, cons
   }
 }
 
-void build_child_command_line(const wchar_t* program_path) {
+bool write_child_command_line(wchar_t* const* arguments, size_t count) {
+  size_t needed = 0;
+  for (size_t i = 0; i < count; ++i) needed += (i > 0 ? 1 : 0) + quoted_length(arguments[i]);
+  if (needed >= kCommandLineCapacity) return false;
+  size_t length = 0;
+  g_child_command_line[0] = L'\0';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) append_char(g_child_command_line, kCommandLineCapacity, &length, L' ');
+    append_quoted_argument(g_child_command_line, kCommandLineCapacity, &length, arguments[i]);
+  }
+  return true;
+}
+
+void build_child_command_line(const wchar_t* program_path, const MainCommand& command) {
   int count = 0;
   SplitCommandLineFunction split = shell_command_line_to_argv();
   wchar_t** arguments = split ? split(GetCommandLineW(), &count) : nullptr;
@@ -72,10 +104,18 @@ void build_child_command_line(const wchar_t* program_path) {
   // would run the application on the wrong input.
   if (arguments == nullptr || count < 1) terminate_abnormally();
   arguments[0] = const_cast<wchar_t*>(program_path);
-  size_t length = 0;
-  g_child_command_line[0] = L'\0';
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) append_char(g_child_command_line, kCommandLineCapacity, &length, L' ');
-    append_quoted_argument(g_child_command_line, kCommandLineCapacity, &length, arguments[i]);
+  if (command.argument_count == 0) {
+    if (!write_child_command_line(arguments, static_cast<size_t>(count))) terminate_abnormally();
+    return;
   }
+  // The main program's own arguments go between argument 0 and the caller's. A line that
+  // grows too long with them is the packed command's doing, not a fault: the launch fails.
+  const size_t total = command.argument_count + static_cast<size_t>(count);
+  auto line = static_cast<wchar_t**>(calloc(total, sizeof(wchar_t*)));
+  if (line == nullptr) fail_allocate_memory();
+  const wchar_t* const* main_arguments = expand_main_arguments(command, g_target_directory);
+  line[0] = arguments[0];
+  for (uint32_t i = 0; i < command.argument_count; ++i) line[1 + i] = const_cast<wchar_t*>(main_arguments[i]);
+  for (int i = 1; i < count; ++i) line[command.argument_count + static_cast<size_t>(i)] = arguments[i];
+  if (!write_child_command_line(line, total)) fail_launch_child(ERROR_FILENAME_EXCED_RANGE);
 }

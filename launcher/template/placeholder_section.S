@@ -46,6 +46,10 @@ korvel_main_kind:
     .globl korvel_failure_exit_code
 korvel_failure_exit_code:  /* 2 */
     .long KORVEL_FAILURE_EXIT_CODE_UNSET
+    .org section_start + KORVEL_MAIN_COMMAND_OFFSET
+    .globl korvel_main_command
+korvel_main_command:  /* no fixed arguments, no variables */
+    .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0
 
     .org section_start + KORVEL_WINDOW_FLAGS_OFFSET
     .globl korvel_window_flags

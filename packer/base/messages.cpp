@@ -115,6 +115,32 @@ void fail_option_needs_cache(std::string_view option) {
 void fail_option_needs_splash(std::string_view option) {
   fail_usage("option " + std::string(option) + " needs --splash");
 }
+void fail_main_text_brace(std::string_view option, std::string_view text, std::string_view key) {
+  fail_usage(
+      std::string(option) + " " + quoted(text) + " holds " +
+      (key.empty() ? std::string("a brace that is not doubled") : quoted(key) + ", which is no placeholder") +
+      ": {APP} is the only one, and {{ and }} write one brace");
+}
+void fail_main_text_nul(std::string_view option) {
+  fail_usage("the value of " + std::string(option) + " holds a NUL character, which Windows cannot pass on");
+}
+void fail_main_command_too_long(size_t units, size_t limit) {
+  fail_usage("the main program's command line is at least " + std::to_string(units) +
+             " characters long before the caller's arguments; Windows takes at most " +
+             std::to_string(limit));
+}
+void fail_variable_not_assignment(std::string_view text) {
+  fail_usage("--environment " + quoted(text) + " is not NAME=VALUE");
+}
+void fail_variable_name(std::string_view text, std::string_view name) {
+  fail_usage("--environment " + quoted(text) + ": " + quoted(name) + " is not a Windows variable name");
+}
+void fail_variable_reserved(std::string_view text) {
+  fail_usage("--environment " + quoted(text) + ": names that begin with KORVEL_ belong to the launcher");
+}
+void fail_variable_twice(std::string_view name) {
+  fail_usage("--environment sets " + quoted(name) + " more than once");
+}
 void fail_cache_spec_per_run(std::string_view spec) {
   fail_usage("--directory-spec " + quoted(spec) +
              " has a per-run key ({PID}, {TIME}, {TIME_US} or {RANDOM}), which --cache refuses: every run "
@@ -178,6 +204,11 @@ void fail_main_library_not_found(std::string_view name) {
 }
 void fail_main_library_not_a_file(std::string_view name) {
   fail(kExitBadInput, "main library " + quoted(name) + " is not a regular file");
+}
+void fail_main_batch_file(std::string_view name) {
+  fail(kExitBadInput, "main program " + quoted(name) +
+                          ": a batch file cannot be started as the main program: name its interpreter with "
+                          "--main and the script with --main-argument");
 }
 void fail_main_program_subsystem(std::string_view name, unsigned subsystem) {
   fail(kExitBadInput, "main program " + quoted(name) + " is an executable of the subsystem " +

@@ -56,6 +56,15 @@ std::string error_text(int error);
 [[noreturn]] void fail_directory_spec_not_own_folder(std::string_view spec);
 [[noreturn]] void fail_option_needs_cache(std::string_view option);
 [[noreturn]] void fail_option_needs_splash(std::string_view option);
+// --main-argument and --environment. `key` is the "{...}" text that is no placeholder, or empty
+// for a lone brace.
+[[noreturn]] void fail_main_text_brace(std::string_view option, std::string_view text, std::string_view key);
+[[noreturn]] void fail_main_text_nul(std::string_view option);
+[[noreturn]] void fail_main_command_too_long(size_t units, size_t limit);
+[[noreturn]] void fail_variable_not_assignment(std::string_view text);
+[[noreturn]] void fail_variable_name(std::string_view text, std::string_view name);
+[[noreturn]] void fail_variable_reserved(std::string_view text);
+[[noreturn]] void fail_variable_twice(std::string_view name);
 [[noreturn]] void fail_cache_spec_per_run(std::string_view spec);
 [[noreturn]] void fail_cache_spec_base(std::string_view spec);
 [[noreturn]] void fail_cache_name(std::string_view name, std::string_view why);
@@ -81,6 +90,7 @@ std::string empty_folder_notice(std::string_view folder);
 [[noreturn]] void fail_main_library_not_found(std::string_view name);
 [[noreturn]] void fail_main_library_not_a_file(std::string_view name);
 [[noreturn]] void fail_main_program_subsystem(std::string_view name, unsigned subsystem);
+[[noreturn]] void fail_main_batch_file(std::string_view name);
 [[noreturn]] void fail_unsupported_file_type(std::string_view name);
 [[noreturn]] void fail_link_to_folder(std::string_view name);
 [[noreturn]] void fail_dangling_link(std::string_view name);

@@ -130,6 +130,24 @@ PackedBlock open_packed_block(const std::string& path) {
     fail_damaged_block(path,
                        "it is " + std::to_string(length) + " bytes long, too short for a frame and trailer");
   }
+  // The main command's record, behind the block and inside the section as well.
+  const uint64_t record_room = std::min<uint64_t>(last.VirtualSize, last.SizeOfRawData);
+  const uint64_t record_size = block.page.record_size;
+  if (record_size != 0) {
+    if (block.page.record_offset > record_room || record_size > record_room - block.page.record_offset) {
+      fail_damaged_block(path, "its main command's record of " + std::to_string(record_size) +
+                                   " bytes runs past its section");
+    }
+    std::vector<unsigned char> record(static_cast<size_t>(record_size));
+    if (!block.file.read_at(uint64_t{last.PointerToRawData} + block.page.record_offset, record.data(),
+                            record.size(), &error)) {
+      fail_packed_unreadable(path, error);
+    }
+    block.page.main_command =
+        decode_main_record(record.data(), record.size(), block.page).or_else([&](const std::string& problem) {
+          fail_damaged_block(path, problem);
+        });
+  }
   return block;
 }
 

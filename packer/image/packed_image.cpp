@@ -42,7 +42,7 @@ uint32_t compute_checksum(OutputFile& output, uint64_t file_size, uint64_t check
 // ending the file; the directories pointing at the rewritten sections; the block's length.
 // (The checksum is left to the tests, which compare it with independent tools.)
 void check_written(const LauncherTemplate& image, const PackedLayout& layout, uint64_t block_length,
-                   OutputFile& output) {
+                   const MainCommand& command, OutputFile& output) {
   std::vector<unsigned char> head(image.headers.optional.SizeOfHeaders);
   output.read_at(0, head.data(), head.size());
   const PeHeaders written = read_pe_headers(head, layout.file_size).or_else([](const std::string& detail) {
@@ -61,9 +61,12 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
       uint64_t{optional.SizeOfImage} >= kLargestImageSize) {
     broken_invariant("has an image size that does not cover the launcher's section or reaches 2 GiB");
   }
+  const uint64_t record_size = encode_main_record(command).size();
   if (uint64_t{last.PointerToRawData} + last.SizeOfRawData != layout.file_size ||
-      last.VirtualSize != align_up(kHeaderPageSize + block_length, kLauncherSectionAlignment)) {
-    broken_invariant("has a launcher's section that does not hold exactly the block and end the file");
+      last.VirtualSize != launcher_section_size(block_length, record_size)) {
+    broken_invariant(
+        "has a launcher's section that does not hold exactly the block and its main command and end the "
+        "file");
   }
   const ImageDataDirectory& resources = optional.DataDirectory[kImageDirectoryEntryResource];
   const ImageDataDirectory& relocations = optional.DataDirectory[kImageDirectoryEntryBaseReloc];
@@ -73,15 +76,30 @@ void check_written(const LauncherTemplate& image, const PackedLayout& layout, ui
       optional.DataDirectory[kImageDirectoryEntrySecurity].Size != 0) {
     broken_invariant("has data directories that do not match its sections");
   }
-  unsigned char length[8];
-  output.read_at(uint64_t{last.PointerToRawData} + KORVEL_LENGTH_OFFSET, length, sizeof length);
-  if (load_u64(length) != block_length) broken_invariant("holds a block length that is not the block's");
+  std::vector<unsigned char> page(kHeaderPageSize);
+  output.read_at(last.PointerToRawData, page.data(), page.size());
+  const HeaderPage written_page = decode_header_page(page.data()).or_else([](const std::string& problem) {
+    broken_invariant("has a header page where " + problem);
+  });
+  if (written_page.block_length != block_length)
+    broken_invariant("holds a block length that is not the block's");
+  // The record, read back as --list reads it: right behind the block, inside the section.
+  std::vector<unsigned char> record(static_cast<size_t>(written_page.record_size));
+  if (written_page.record_offset + record.size() > last.VirtualSize) {
+    broken_invariant("has a main command's record that runs past its section");
+  }
+  output.read_at(uint64_t{last.PointerToRawData} + written_page.record_offset, record.data(), record.size());
+  const MainCommand written_command =
+      decode_main_record(record.data(), record.size(), written_page).or_else([](const std::string& problem) {
+        broken_invariant("holds a main command's record where " + problem);
+      });
+  if (!(written_command == command)) broken_invariant("holds a main command that is not the one asked for");
 }
 
 }  // namespace
 
-PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size,
-                                uint64_t block_length) {
+PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size, uint64_t block_length,
+                                uint64_t record_size) {
   const OptionalHeader64& optional = image.headers.optional;
   const SectionHeader& before_resources = image.headers.sections[image.resource_index - 1];
   PackedLayout layout;
@@ -90,9 +108,8 @@ PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource
   layout.relocations =
       placed_after(layout.resources, image.relocations(), image.relocations().VirtualSize, optional);
   layout.relocations.SizeOfRawData = image.relocations().SizeOfRawData;
-  layout.launcher =
-      placed_after(layout.relocations, image.launcher(),
-                   align_up(kHeaderPageSize + block_length, kLauncherSectionAlignment), optional);
+  layout.launcher = placed_after(layout.relocations, image.launcher(),
+                                 launcher_section_size(block_length, record_size), optional);
 
   layout.launcher_shift = int64_t{layout.launcher.VirtualAddress} - int64_t{image.launcher().VirtualAddress};
   const uint64_t image_size = align_up(uint64_t{layout.launcher.VirtualAddress} + layout.launcher.VirtualSize,
@@ -106,10 +123,10 @@ PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource
   return layout;
 }
 
-uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_size) {
+uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_size, uint64_t record_size) {
   const PackedLayout empty = plan_packed_layout(image, resource_size, 0);
   return kLargestImageSize - image.headers.optional.SectionAlignment - empty.launcher.VirtualAddress -
-         kHeaderPageSize - kLauncherSectionAlignment;
+         kHeaderPageSize - kLauncherSectionAlignment - align_up(record_size, kLauncherSectionAlignment);
 }
 
 void write_packed_executable(const LauncherTemplate& image,
@@ -134,11 +151,16 @@ void write_packed_executable(const LauncherTemplate& image,
   if (output.bytes_written() != planned.launcher.PointerToRawData) broken_invariant("lost its place");
   output.write_zeros(kHeaderPageSize);  // written once the block's length and id are known
 
-  const WrittenBlock block = write_block(output, largest_block_length(image, resource_size));
+  const std::vector<unsigned char> record = encode_main_record(settings.main_command);
+  const WrittenBlock block = write_block(output, largest_block_length(image, resource_size, record.size()));
   const uint64_t block_length = block.length;
-  const PackedLayout layout = plan_packed_layout(image, resource_size, block_length);
+  const PackedLayout layout = plan_packed_layout(image, resource_size, block_length, record.size());
   if (layout.launcher.PointerToRawData != planned.launcher.PointerToRawData)
     broken_invariant("lost its place");
+  // The main command's record behind the block, at its alignment; zeros up to the file's end.
+  output.write_zeros(layout.launcher.PointerToRawData + main_record_offset(block_length) -
+                     output.bytes_written());
+  output.write(record.data(), record.size());
   output.write_zeros(layout.file_size - output.bytes_written());
 
   // The headers: the fields the layout changes, the certificate table dropped (a signature of the
@@ -171,5 +193,5 @@ void write_packed_executable(const LauncherTemplate& image,
   unsigned char checksum[4];
   store_u32(checksum, compute_checksum(output, layout.file_size, headers.checksum_offset()));
   output.write_at(headers.checksum_offset(), checksum, sizeof checksum);
-  check_written(image, layout, block_length, output);
+  check_written(image, layout, block_length, settings.main_command, output);
 }

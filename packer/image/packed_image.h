@@ -27,12 +27,15 @@ struct PackedLayout {
 // Images stay below 2 GiB: the image size field is 32 bits, and code reaches data RIP-relative.
 inline constexpr uint64_t kLargestImageSize = uint64_t{1} << 31;
 
-// The layout for a resource section of `resource_size` bytes and a block of `block_length`
-// bytes. The offsets of everything before the block do not depend on `block_length`.
-PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size, uint64_t block_length);
+// The layout for a resource section of `resource_size` bytes, a block of `block_length` bytes
+// and a main command's record of `record_size` bytes behind it. The offsets of everything before
+// the block do not depend on `block_length`.
+PackedLayout plan_packed_layout(const LauncherTemplate& image, uint32_t resource_size, uint64_t block_length,
+                                uint64_t record_size = 0);
 
-// The largest block that keeps the image below kLargestImageSize.
-uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_size);
+// The largest block that keeps the image below kLargestImageSize with a record of `record_size`.
+uint64_t largest_block_length(const LauncherTemplate& image, uint32_t resource_size,
+                              uint64_t record_size = 0);
 
 // Writes the block at the current end of `output` and returns its length and payload id; it
 // must stop (fail) as soon as the block would grow beyond `largest_length`.

@@ -112,6 +112,16 @@ const std::vector<OptionRow> kOptionRows = {
      "literal text or {PID}, {TIME}, {TIME_US}, {RANDOM} in\n"
      "its last component. Without one of those four, only\n"
      "one run at a time can go on (a warning)"},
+    {"--main-argument", "", OptionValue::repeated_text, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.main_arguments.push_back(v); }, "TEXT",
+     "an argument that the main program gets before the\n"
+     "caller's (repeatable, in order); {APP} stands for the\n"
+     "folder the application is unpacked into, {{ and }}\n"
+     "for one brace"},
+    {"--environment", "", OptionValue::repeated, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.environment.push_back(v); }, "NAME=VALUE",
+     "a variable set for the main program only (repeatable),\n"
+     "replacing the caller's; {APP} in VALUE as above"},
     {"--cache", "", OptionValue::none, kForExecutable,
      [](PackOptions& o, const std::string&) { o.cache = true; }, "",
      "unpack once into {CACHE_DIR}\\Korvel\\NAME\\ID (ID: the\n"
@@ -344,13 +354,13 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
 
     if (row == nullptr || (row->value == OptionValue::none && value))
       fail_unknown_option(argument, nearest_option(argument));
-    const bool repeatable = row->value == OptionValue::repeated;
+    const bool repeatable = row->value == OptionValue::repeated || row->value == OptionValue::repeated_text;
     if (given.count(row) && !repeatable) fail_repeated_option(row->name);
     if (row->value != OptionValue::none && !value) {
       if (i + 1 >= arguments.size()) fail_missing_value(row->name);
       value = arguments[++i];
     }
-    if (repeatable && value->empty()) fail_empty_value(row->name);
+    if (row->value == OptionValue::repeated && value->empty()) fail_empty_value(row->name);
     given[row].push_back(value.value_or(""));
   }
   const auto is_given = [&](std::string_view name) { return given.count(find_option(name)) > 0; };

@@ -40,9 +40,13 @@ struct PackOptions {
   unsigned threads = 1;
   unsigned window_log_cap = 0;
   std::vector<std::string> excludes;  // --exclude, in the order given
-  bool quiet = false;                 // --quiet: errors only
-  bool show_progress = false;         // the progress line (a terminal, not --quiet)
-  bool json = false;                  // --list --json
+  // --main-argument and --environment, in the order given: the main program's fixed arguments
+  // and its variables (NAME=VALUE), checked by tool/main_command.h.
+  std::vector<std::string> main_arguments;
+  std::vector<std::string> environment;
+  bool quiet = false;          // --quiet: errors only
+  bool show_progress = false;  // the progress line (a terminal, not --quiet)
+  bool json = false;           // --list --json
   // Executables only. Neither console nor gui: the subsystem of an executable main program,
   // GUI for a main library.
   bool console = false;
@@ -75,11 +79,12 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments);
 
 // What an option takes after its name.
 enum class OptionValue {
-  none,      // a flag: "--name" alone
-  text,      // "--name VALUE" or "--name=VALUE", the value may be empty
-  nonempty,  // likewise, and an empty value is refused (paths and names)
-  number,    // a whole number from `minimum` to `maximum`
-  repeated,  // a non-empty value, the option may be given more than once and keeps each value
+  none,           // a flag: "--name" alone
+  text,           // "--name VALUE" or "--name=VALUE", the value may be empty
+  nonempty,       // likewise, and an empty value is refused (paths and names)
+  number,         // a whole number from `minimum` to `maximum`
+  repeated,       // a non-empty value, the option may be given more than once and keeps each value
+  repeated_text,  // likewise, and a value may be empty (an argument for the main program)
 };
 
 // The modes an option goes with, or'ed together.

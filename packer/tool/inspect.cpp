@@ -108,6 +108,7 @@ void list_packed_executable(const std::string& path, bool json) {
                        [&] { imports.end_entry(); }});
   summary.texts = block.page.texts;
   summary.main_kind = block.page.main_kind;
+  summary.main_command = block.page.main_command;
   summary.payload_id = block.page.payload_id;
   summary.cache_flags = block.page.cache_flags;
   summary.failure_exit_code = block.page.failure_exit_code;

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "pe/pe_format.h"
 #include "resources/manifest_text.h"
+#include "tool/main_command.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ std::string manifest_options_text(const std::optional<std::string>& manifest) {
   return flags.empty() ? "none" : flags.substr(1);
 }
 
+// The main program's command as the launcher builds it, {APP} unexpanded.
+std::string main_command_line(const ListingSummary& s) {
+  std::string line = s.main_program;
+  for (const std::u16string& argument : s.main_command.arguments)
+    line += " " + text_of(quoted_argument(argument));
+  return line;
+}
+
+// The main command's arguments and variables as JSON members after the main program's kind;
+// none when it has neither, as in an executable packed without them.
+std::string json_main_command(const MainCommand& command) {
+  if (command.empty()) return "";
+  std::string text = ", \"arguments\": [";
+  for (size_t i = 0; i < command.arguments.size(); ++i)
+    text += (i == 0 ? "" : ", ") + json_string(text_of(command.arguments[i]));
+  text += "], \"environment\": {";
+  for (size_t i = 0; i < command.variables.size(); ++i) {
+    const std::u16string& variable = command.variables[i];
+    const size_t equals = variable.find(u'=');
+    text += (i == 0 ? "" : ", ") + json_string(text_of(variable.substr(0, equals))) + ": " +
+            json_string(text_of(variable.substr(equals + 1)));
+  }
+  return text + "}";
+}
+
 std::string text_end(const ListingSummary& s) {
   const ExecutableFacts& e = s.executable;
   std::string text = std::to_string(s.entries) + (s.entries == 1 ? " entry, " : " entries, ") +
@@ -95,9 +121,11 @@ std::string text_end(const ListingSummary& s) {
   text += "main program: " +
           (s.main_program.empty() ? std::string("none")
            : s.main_kind == MainProgramKind::executable
-               ? s.main_program + " (an executable that the launcher starts as its child)"
-               : s.main_program + " (a library whose run_code the launcher calls)") +
+               ? main_command_line(s) + " (an executable that the launcher starts as its child)"
+               : main_command_line(s) + " (a library whose run_code the launcher calls)") +
           "\n";
+  if (!s.main_command.variables.empty()) text += "main program's environment:\n";
+  for (const std::u16string& variable : s.main_command.variables) text += "  " + text_of(variable) + "\n";
   text += "manifest options: " + manifest_options_text(e.manifest) + "\n";
   if (e.version) {
     text += "version information: file " + dotted(e.version->file_version) + ", product " +
@@ -159,7 +187,8 @@ std::string json_end(const ListingSummary& s) {
   text += "  \"main_program\": " +
           (s.main_program.empty() ? std::string("null")
                                   : "{\"name\": " + json_string(s.main_program) +
-                                        ", \"kind\": " + json_string(kind_name(s.main_kind)) + "}") +
+                                        ", \"kind\": " + json_string(kind_name(s.main_kind)) +
+                                        json_main_command(s.main_command) + "}") +
           ",\n";
   const std::optional<ManifestOptions> options =
       e.manifest ? manifest_options_of(*e.manifest) : std::optional<ManifestOptions>();

@@ -15,6 +15,7 @@ struct ListingSummary {
   uint64_t total_size = 0;
   std::string main_program;  // the first entry's name; empty: no entry
   MainProgramKind main_kind = MainProgramKind::library;
+  MainCommand main_command;  // its fixed arguments and variables
   FrameFacts frame;
   SectionTexts texts;
   PayloadId payload_id{};

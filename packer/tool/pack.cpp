@@ -18,6 +18,7 @@
 #include "resources/splash_image.h"
 #include "resources/version_resource.h"
 #include "tool/cache_path_bound.h"
+#include "tool/main_command.h"
 #include "tool/spec_checks.h"
 #include "tool/output_checks.h"
 #include "tool/progress_line.h"
@@ -153,7 +154,9 @@ std::vector<SourceFile> with_needed_dlls(const PackOptions& options, std::vector
 }
 
 PackSummary pack_executable(const PackOptions& options, const CompressionSettings& compression) {
+  refuse_batch_main_program(options.main_library);
   const SectionTexts texts = section_texts(options);
+  MainCommand main_command = main_command_of(options);
   const VersionInfo version = version_info(options, texts);
   const MainProgramFile main =
       read_main_program(utf8_path(host_path(options.input_folder) / host_path(options.main_library)));
@@ -188,7 +191,8 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       },
       executable.file(),
       HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, window_flags(options),
-                     options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_timeout)});
+                     options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_timeout),
+                     std::move(main_command)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();
   return summary;

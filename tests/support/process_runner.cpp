@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "file_tree.h"
+
 namespace {
 
 constexpr int kStartAttempts = 5;
@@ -87,6 +89,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   HANDLE out_read = nullptr, out_write = nullptr, err_read = nullptr, err_write = nullptr;
   HANDLE in_read = nullptr, in_write = nullptr;
   const bool feed_input = options.redirect && options.input.has_value();
+  const bool to_files = !options.output_folder.empty();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::vector<wchar_t> environment = environment_block(options.environment);
@@ -99,11 +102,18 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   DWORD start_error = 0;
   {
     std::lock_guard<std::mutex> inheritance(g_inheritance_lock);
-    if (options.redirect) {
+    if (options.redirect && to_files) {
+      out_write = CreateFileW((options.output_folder + L"\\stdout.txt").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+      err_write = CreateFileW((options.output_folder + L"\\stderr.txt").c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    } else if (options.redirect) {
       CreatePipe(&out_read, &out_write, &inheritable, 0);
       CreatePipe(&err_read, &err_write, &inheritable, 0);
       SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
       SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    }
+    if (options.redirect) {
       if (feed_input) {
         CreatePipe(&in_read, &in_write, &inheritable, 0);
         SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
@@ -140,7 +150,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   if (!started) {
     result.exit_code = 0xFFFFFFFF;
     result.err = "test runner: CreateProcessW failed with " + std::to_string(start_error);
-    if (options.redirect) {
+    if (options.redirect && !to_files) {
       CloseHandle(out_read);
       CloseHandle(err_read);
     }
@@ -149,7 +159,7 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
     return result;
   }
   std::thread out_thread, err_thread, in_thread;
-  if (options.redirect) {
+  if (options.redirect && !to_files) {
     out_thread = std::thread([&] { result.out = drain(out_read); });
     err_thread = std::thread([&] { result.err = drain(err_read); });
   }
@@ -180,7 +190,10 @@ ProcessResult run_command_line(const std::wstring& application, const std::wstri
   CloseHandle(process.hThread);
   if (job) CloseHandle(job);  // processes still in it go on running
   if (feed_input) in_thread.join();
-  if (options.redirect) {
+  if (options.redirect && to_files) {
+    result.out = read_file(options.output_folder + L"\\stdout.txt");
+    result.err = read_file(options.output_folder + L"\\stderr.txt");
+  } else if (options.redirect) {
     // Output pipes stay open while any grandchild that inherited them lives.
     out_thread.join();
     err_thread.join();

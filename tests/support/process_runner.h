@@ -29,6 +29,10 @@ struct ProcessOptions {
   // Redirected runs: standard input is a pipe that gives these bytes and then ends; nullopt:
   // the test's own standard input.
   std::optional<std::string> input;
+  // Redirected runs: non-empty, standard output and error go to the files stdout.txt and
+  // stderr.txt in this folder instead of pipes, and are read back once the process has ended
+  // (Node.js cannot write to a pipe under wine 8).
+  std::wstring output_folder;
   // On a timeout, end every process that the run started (through a job object), not only
   // the first: a launcher's child, or a process that the application started.
   bool end_tree_on_timeout = false;

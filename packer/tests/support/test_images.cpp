@@ -153,6 +153,10 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.failure_exit_code) +
       "\n"
+      "    .org start + KORVEL_MAIN_COMMAND_OFFSET\n"
+      "    .globl korvel_main_command\n"
+      "korvel_main_command:\n"
+      "    .fill KORVEL_MAIN_COMMAND_SIZE, 1, 0\n"
       "    .org start + KORVEL_WINDOW_FLAGS_OFFSET\n"
       "    .globl korvel_window_flags\n"
       "korvel_window_flags:\n"

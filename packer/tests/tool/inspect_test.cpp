@@ -307,6 +307,62 @@ TEST_F(Inspect, RefusedFilesGiveOneLineAndNoOutput) {
   }
 }
 
+// The main command travels in its record behind the block: --list shows it as the launcher will
+// build it, --json member by member; a record that does not hold together gives the damaged line.
+TEST_F(Inspect, ListShowsTheMainCommandAndRefusesADamagedRecord) {
+  const std::string tool = work.path("tool.exe");
+  const ProgramRun packed = korvel_pack({"--input",         input.path(),
+                                         "--main",          "main.dll",
+                                         "--output",        tool,
+                                         "--templates",     template_folder(),
+                                         "--level",         "1",
+                                         "--main-argument", "{APP}\\app\\main.js",
+                                         "--main-argument", "two words",
+                                         "--main-argument", "",
+                                         "--environment",   "NODE_PATH={APP}\\node_modules",
+                                         "--environment",   "Q=\"x\""});
+  ASSERT_EQ(packed.exit_code, 0) << packed.output;
+  const ProgramRun listed = korvel_pack({"--list", tool});
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  const size_t main_line = listed.output.find("main program: ");
+  ASSERT_NE(main_line, std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.substr(main_line, listed.output.find("manifest options: ") - main_line),
+            "main program: main.dll {APP}\\app\\main.js \"two words\" \"\" (a library whose run_code the "
+            "launcher calls)\n"
+            "main program's environment:\n"
+            "  NODE_PATH={APP}\\node_modules\n"
+            "  Q=\"x\"\n");
+  const ProgramRun json = korvel_pack({"--list", tool, "--json"});
+  ASSERT_EQ(json.exit_code, 0) << json.output;
+  EXPECT_NE(
+      json.output.find("  \"main_program\": {\"name\": \"main.dll\", \"kind\": \"library\", \"arguments\": "
+                       "[\"{APP}\\\\app\\\\main.js\", \"two words\", \"\"], \"environment\": "
+                       "{\"NODE_PATH\": \"{APP}\\\\node_modules\", \"Q\": \"\\\"x\\\"\"}},\n"),
+      std::string::npos)
+      << json.output;
+
+  // The record's size field, in the header page before the block, one text short or past the section.
+  const std::string image = read_file(tool);
+  const size_t block = image.rfind("KAY\x28\xB5\x2F\xFD");
+  const size_t size_field = block - 0x1000 + KORVEL_MAIN_COMMAND_OFFSET + KORVEL_MAIN_RECORD_SIZE_AT;
+  const struct {
+    uint64_t size;
+    std::string problem;
+  } cases[] = {
+      {2, "its main command's record ends inside text 1 of 5"},
+      {1 << 20, "its main command's record of 1048576 bytes runs past its section"},
+  };
+  for (const auto& c : cases) {
+    std::string broken = image;
+    for (int i = 0; i < 8; ++i) broken[size_field + i] = static_cast<char>(c.size >> (8 * i));
+    const std::string file = work.write("record.exe", broken);
+    const ProgramRun refused = korvel_pack({"--list", file});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.output,
+              "korvel-pack: the attached data of '" + file + "' is damaged: " + c.problem + "\n");
+  }
+}
+
 // A zstd frame of `prefix` followed by `count` times `pattern`, compressed in pieces so that a
 // stream of any length costs one piece of memory.
 std::string frame_of(const std::string& prefix, const std::string& pattern = "", uint64_t count = 0) {

@@ -1,0 +1,2 @@
+-- A module that the test application finds beside lua.exe (package.path's "!\?.lua").
+return function(name) return "hello from " .. name end
