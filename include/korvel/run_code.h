@@ -54,7 +54,8 @@ static __inline void korvel_close_splash(void) {
  *   argc          number of elements of argv, at least 1.
  *   argv          the arguments, wide (UTF-16) strings, followed by a null pointer. argv[0] is
  *                 the full path of the executable; argv[1] to argv[argc - 1] are the arguments
- *                 of the executable's command line, as the C runtime splits them.
+ *                 packed with korvel-pack --main-argument, if any, then those of the
+ *                 executable's command line, as the C runtime splits them.
  *   library_path  the full path of this library in the unpacked folder. The application's
  *                 other files are below the same folder, laid out as they were packed; the
  *                 DLLs that this library imports are found there and in the system folder.
@@ -67,8 +68,9 @@ static __inline void korvel_close_splash(void) {
  *
  * Returns the exit code of the executable: the value is passed through unchanged as a 32-bit
  * code (-1 becomes 4294967295, 0xFFFFFFFF). The launcher itself ends with 2 after a failure
- * message of its own ("Error, ..."), so an application that wants its codes told apart from
- * the launcher's avoids 2. */
+ * message of its own ("Error, ..."), or with the code packed by korvel-pack --failure-exit-code
+ * (FAILURE_EXIT_CODE in korvel_add_onefile): an application that wants its codes told apart
+ * from the launcher's avoids that one. */
 KORVEL_RUN_CODE_EXPORT int KORVEL_RUN_CODE_CALL run_code(int argc, wchar_t** argv,
                                                          const wchar_t* library_path);
 

@@ -40,8 +40,8 @@ const char kUsageTail[] =
     "compresses, a terminal shows its progress.\n"
     "Exit codes: 0 success, 1 bad input or failed packing, 2 usage error.\n"
     "On failure no output is left behind and an existing one is untouched; an\n"
-    "existing output must be a regular file, which a successful pack replaces;\n"
-    "an --output only when it is a packed executable or empty, unless --force.\n";
+    "existing output must be a regular file, which a successful pack replaces\n"
+    "(an --output only when it is a packed executable or empty, unless --force).\n";
 // clang-format on
 
 // The column where the help texts begin.

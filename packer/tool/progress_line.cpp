@@ -59,7 +59,9 @@ void ProgressLine::update(const CompressionProgress& progress) {
   // Spaces cover what is left of a longer line drawn before.
   const size_t length = text.size();
   if (length < drawn_length_) text += std::string(drawn_length_ - length, ' ');
-  write_standard_error("\r" + text);
+  // The interrupt handler learns the length before the line is out: an interrupt between the two
+  // would otherwise find nothing to clear and print its line after the progress.
   drawn_length_ = std::max(length, drawn_length_);
   note_progress_line_length(drawn_length_);
+  write_standard_error("\r" + text);
 }
