@@ -74,6 +74,12 @@ if [ "$form" = deb822 ]; then
     "$mirror" /usr/share/keyrings/debian-archive-keyring.gpg >"$system/etc/apt/sources.list.d/debian.sources"
   rm "$system/etc/apt/sources.list"
 fi
+# A new machine trusts what this one trusts: its own CA certificates (which ca-certificates adds
+# to the system's bundle again when bootstrap installs it) and npm's settings, such as its cafile.
+mkdir -p "$system/usr/local/share/ca-certificates" "$system/etc/ssl/certs" "$system/usr/etc"
+cp -a /usr/local/share/ca-certificates/. "$system/usr/local/share/ca-certificates/" 2>/dev/null || true
+[ ! -f /etc/ssl/certs/ca-certificates.crt ] || cp /etc/ssl/certs/ca-certificates.crt "$system/etc/ssl/certs/"
+for npmrc in /etc/npmrc /usr/etc/npmrc; do [ ! -f "$npmrc" ] || cp "$npmrc" "$system$npmrc"; done
 git clone --quiet --no-hardlinks "$root" "$system/root/korvel"
 git -C "$system/root/korvel" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
 step run-example "${apart[@]}" bash -c "$in_system" - "$system" scripts/run-example.sh
