@@ -11,28 +11,17 @@
 #include "base/process_state.h"
 #include "base/system_libraries.h"
 #include "child/main_arguments.h"
+#include "contract/argument_quoting.h"
 #include "paths/executable_path.h"
 
 wchar_t g_child_command_line[kCommandLineCapacity];
 
 namespace {
 
-// Characters that make CommandLineToArgvW split or unquote an argument.
-constexpr wchar_t kQuotingSet[] = L" \t\n\v\"";
-
 void append_char(wchar_t* line, size_t capacity, size_t* length, wchar_t c) {
   if (*length + 2 > capacity) terminate_abnormally();
   line[(*length)++] = c;
   line[*length] = L'\0';
-}
-
-void append_backslashes(wchar_t* line, size_t capacity, size_t* length, size_t count) {
-  for (size_t i = 0; i < count; ++i) append_char(line, capacity, length, L'\\');
-}
-
-bool needs_quotes(const wchar_t* argument) {
-  // An empty argument written as nothing would vanish on the child's side.
-  return argument[0] == L'\0' || wcspbrk(argument, kQuotingSet) != nullptr;
 }
 
 }  // namespace
@@ -47,40 +36,16 @@ const wchar_t* get_module_path() {
 
 size_t quoted_length(const wchar_t* argument) {
   if (argument == nullptr) terminate_abnormally();
-  if (!needs_quotes(argument)) return wcslen(argument);
-  size_t length = 2;  // the quotes
-  for (const wchar_t* c = argument;; ++c) {
-    size_t backslashes = 0;
-    for (; *c == L'\\'; ++c) ++backslashes;
-    if (*c == L'\0') return length + 2 * backslashes;
-    length += (*c == L'"' ? 2 * backslashes + 1 : backslashes) + 1;
-  }
+  size_t length = 0;
+  quote_argument(argument, [&](wchar_t, size_t count) { length += count; });
+  return length;
 }
 
 void append_quoted_argument(wchar_t* line, size_t capacity, size_t* length, const wchar_t* argument) {
   if (argument == nullptr) terminate_abnormally();
-  if (!needs_quotes(argument)) {
-    for (const wchar_t* c = argument; *c; ++c) append_char(line, capacity, length, *c);
-    return;
-  }
-  append_char(line, capacity, length, L'"');
-  for (const wchar_t* c = argument;;) {
-    size_t backslashes = 0;
-    while (*c == L'\\') {
-      ++backslashes;
-      ++c;
-    }
-    if (*c == L'\0') {
-      // Double the run so it does not escape the closing quote.
-      append_backslashes(line, capacity, length, 2 * backslashes);
-      append_char(line, capacity, length, L'"');
-      return;
-    }
-    // Add n+1 backslashes to total 2n+1 before an inner '"'; other runs stay as they are.
-    append_backslashes(line, capacity, length, *c == L'"' ? 2 * backslashes + 1 : backslashes);
-    append_char(line, capacity, length, *c);
-    ++c;
-  }
+  quote_argument(argument, [&](wchar_t c, size_t count) {
+    for (size_t i = 0; i < count; ++i) append_char(line, capacity, length, c);
+  });
 }
 
 bool write_child_command_line(wchar_t* const* arguments, size_t count) {

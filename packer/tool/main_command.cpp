@@ -3,6 +3,7 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "contract/argument_quoting.h"
 #include "contract/section_layout.h"
 #include "payload/entry_names.h"
 
@@ -109,15 +110,9 @@ MainCommand main_command_of(const PackOptions& options) {
 }
 
 std::u16string quoted_argument(const std::u16string& argument) {
-  if (!argument.empty() && argument.find_first_of(u" \t\n\v\"") == std::u16string::npos) return argument;
-  std::u16string quoted = u"\"";
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    for (; i < argument.size() && argument[i] == u'\\'; ++i) ++backslashes;
-    if (i == argument.size()) return quoted + std::u16string(2 * backslashes, u'\\') + u"\"";
-    // Add n+1 backslashes to total 2n+1 before an inner '"'; other runs stay as they are.
-    quoted += std::u16string(argument[i] == u'"' ? 2 * backslashes + 1 : backslashes, u'\\') + argument[i];
-  }
+  std::u16string quoted;
+  quote_argument(argument.c_str(), [&](char16_t c, size_t count) { quoted.append(count, c); });
+  return quoted;
 }
 
 void refuse_batch_main_program(const std::string& main_name) {
