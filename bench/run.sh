@@ -10,10 +10,9 @@ cd "$root"
 
 scripts/bootstrap.sh hyperfine nsis  # the timer and the NSIS contender, for the bench only
 cmake --preset windows -B "$build" >/dev/null
-cmake --build "$build" --target korvel_templates korvel_host_tools korvel_zstd korvel_launcher_core >/dev/null
+cmake --build "$build" --target korvel_templates korvel_host_tools korvel_zstd >/dev/null
 cmake -S bench -B "$build/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-wine.cmake" -DKORVEL_ZSTD_SOURCE_DIR="$root/.deps/zstd" -DKORVEL_ZSTD_LIBRARY="$build/libkorvel_zstd.a" \
-  -DKORVEL_LAUNCHER_LIBRARY="$build/launcher/libkorvel_launcher_core.a" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-wine.cmake" -DKORVEL_ZSTD_SOURCE_DIR="$root/.deps/zstd" -DKORVEL_ZSTD_LIBRARY="$build/libkorvel_zstd.a" >/dev/null
 cmake --build "$build/tools" >/dev/null
 
 # A wine prefix of the bench's own, copied from the project's, with its own persistent

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "child/command_line.h"
+#include "contract/argument_quoting.h"
 #include "memory_counters.h"
 
 static void print_stamps_file(const wchar_t* path) {
@@ -34,9 +34,10 @@ int wmain(int argument_count, wchar_t** arguments) {
     fputs("usage: measure [--poll-memory] PROGRAM [ARGUMENT...]\n", stderr);
     return 64;
   }
-  // Quoted by the launcher's own code, as the launcher quotes its child's arguments. Quoting
-  // at most doubles an argument and adds two quotes; with the blank before it, that bound
-  // keeps the launcher's code from ending this process on a command line that cannot fit.
+  // Quoted by the rule the launcher quotes its child's arguments with. Quoting at most
+  // doubles an argument and adds two quotes; with the blank before it, that bound keeps the
+  // line within the system's limit.
+  static const size_t kCommandLineCapacity = 32768;
   static wchar_t command_line[kCommandLineCapacity];
   size_t length = 0;
   for (int i = first; i < argument_count; ++i) {
@@ -45,8 +46,11 @@ int wmain(int argument_count, wchar_t** arguments) {
       return 64;
     }
     if (i > first) command_line[length++] = L' ';
-    append_quoted_argument(command_line, kCommandLineCapacity, &length, arguments[i]);
+    quote_argument(arguments[i], [&](wchar_t c, size_t count) {
+      for (size_t k = 0; k < count; ++k) command_line[length++] = c;
+    });
   }
+  command_line[length] = L'\0';
 
   wchar_t stamps_path[MAX_PATH + 64];
   wchar_t temp[MAX_PATH];
