@@ -1,11 +1,12 @@
 """The splash image's cost: the reference application's per-run start packed with --splash
-(docs/splash.png) against the same start without, in interleaved rounds of whole runs. Both run
-on a virtual X server (Xvfb), so that the splash is really shown by wine's X11 driver; the run
+(docs/splash.png) against the same start without, in interleaved rounds of whole runs. All run
+on a virtual X server (Xvfb), so that a splash is really shown by wine's X11 driver; the run
 without a splash loads no window library at all.
 
-Target: the per-run start with a splash within 1.03 x the one without. For comparison, the floor
-of any first window under wine: a GUI program that shows one layered window (window_floor)
-against one that does nothing (trivial_gui).
+Target: the per-run start with a splash (its default delay) within 1.03 x the one without. Beside
+it, the same start with the splash shown at once (--splash-delay 0), and the floor of any first
+window under wine: a GUI program that shows one layered window (window_floor) against one that
+does nothing (trivial_gui).
 """
 import os
 import statistics
@@ -39,10 +40,13 @@ class VirtualDisplay:
 def measure(layout, reference, per_run_exe, rounds, log, after_failure):
     """The rounds; returns the raw figures."""
     exe = os.path.join(layout.out, "splash_reference.exe")
-    subprocess.run([layout.korvel_pack, "--input", reference.folder, "--main", reference_app.MAIN_LIBRARY,
-                    "--output", exe, "--splash", SPLASH_IMAGE, "--quiet"], check=True)
+    at_once_exe = os.path.join(layout.out, "splash_at_once_reference.exe")
+    for output, options in ((exe, []), (at_once_exe, ["--splash-delay", "0"])):
+        subprocess.run([layout.korvel_pack, "--input", reference.folder, "--main", reference_app.MAIN_LIBRARY,
+                        "--output", output, "--splash", SPLASH_IMAGE, "--quiet", *options], check=True)
     contenders = [timing.Contender("launcher_reference", [layout.wine, per_run_exe]),
                   timing.Contender("splash_reference", [layout.wine, exe]),
+                  timing.Contender("splash_at_once_reference", [layout.wine, at_once_exe]),
                   timing.Contender("trivial_gui", [layout.wine, layout.tool("trivial_gui.exe")]),
                   timing.Contender("window_floor", [layout.wine, layout.tool("window_floor.exe")])]
     with VirtualDisplay():
@@ -61,11 +65,14 @@ def summary_lines(raw):
     lines = ["Splash image (hyperfine, median ms of whole runs on Xvfb, interleaved)"]
     for name in sorted(med):
         lines.append(f"  {name:<40}{len(raw['whole_runs'][name]):>5} runs {med[name]:>10.1f} ms")
-    lines.append(f"  the splash's cost: {med['splash_reference'] - med['launcher_reference']:+.1f} ms; the floor of "
+    lines.append(f"  the splash's cost: {med['splash_reference'] - med['launcher_reference']:+.1f} ms with its delay, "
+                 f"{med['splash_at_once_reference'] - med['launcher_reference']:+.1f} ms shown at once; the floor of "
                  f"one window under wine (window_floor above trivial_gui): "
                  f"{med['window_floor'] - med['trivial_gui']:+.1f} ms")
     ratio = med["splash_reference"] / med["launcher_reference"]
     verdict = "PASS" if ratio <= 1.03 else f"MISS by {100 * (ratio / 1.03 - 1):.1f} %"
     lines.append("Splash image target")
     lines.append(f"  {'per-run start with a splash / without (reference)':<66}{ratio:>7.3f} (target <= 1.03) {verdict}")
+    at_once = med["splash_at_once_reference"] / med["launcher_reference"]
+    lines.append(f"  {'  shown at once (--splash-delay 0) / without, for comparison':<66}{at_once:>7.3f}")
     return lines

@@ -6,7 +6,8 @@
 #   korvel_add_onefile(<name> {MAIN_LIBRARY <dll-target> | MAIN_EXECUTABLE <exe-target>}
 #                      [DIRECTORY <dir>] [FILES <file>...]
 #                      [CONSOLE | GUI] [UTF8] [DPI_AWARE] [REQUIRE_ADMIN] [ICON <ico>]
-#                      [SPLASH <png-or-bmp> [SPLASH_TIMEOUT <seconds>]] [ERROR_DIALOG]
+#                      [SPLASH <png-or-bmp> [SPLASH_TIMEOUT <seconds>] [SPLASH_DELAY <ms>]]
+#                      [ERROR_DIALOG]
 #                      [VERSION <v>] [FILE_VERSION <v>] [PRODUCT_VERSION <v>] [COMPANY <t>]
 #                      [DESCRIPTION <t>] [PRODUCT_NAME <t>] [COPYRIGHT <t>]
 #                      [DIRECTORY_SPEC <s>] [CACHE [CACHE_NAME <t>] [CACHE_VERIFY]]
@@ -240,7 +241,7 @@ function(korvel_add_onefile name)
   set(own_flags STRIP)
   set(texts VERSION FILE_VERSION PRODUCT_VERSION COMPANY DESCRIPTION PRODUCT_NAME COPYRIGHT DIRECTORY_SPEC
             CACHE_NAME)
-  set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE SPLASH_TIMEOUT)
+  set(numbers LEVEL WINDOW_LOG FAILURE_EXIT_CODE SPLASH_TIMEOUT SPLASH_DELAY)
   set(values MAIN_LIBRARY MAIN_EXECUTABLE DIRECTORY ICON SPLASH OUTPUT_NAME ${texts} ${numbers})
   set(lists FILES EXCLUDE DLL_SEARCH ASSUME_SYSTEM MAIN_ARGUMENTS ENVIRONMENT)
   cmake_parse_arguments(PARSE_ARGV 1 arg "${flags};${own_flags}" "${values}" "${lists}")
@@ -314,9 +315,11 @@ function(korvel_add_onefile name)
   if(arg_CACHE_VERIFY AND NOT arg_CACHE)
     _korvel_onefile_fail(${name} "CACHE_VERIFY needs CACHE")
   endif()
-  if(DEFINED arg_SPLASH_TIMEOUT AND NOT DEFINED arg_SPLASH)
-    _korvel_onefile_fail(${name} "SPLASH_TIMEOUT needs SPLASH")
-  endif()
+  foreach(option SPLASH_TIMEOUT SPLASH_DELAY)
+    if(DEFINED arg_${option} AND NOT DEFINED arg_SPLASH)
+      _korvel_onefile_fail(${name} "${option} needs SPLASH")
+    endif()
+  endforeach()
   # The ranges korvel-pack accepts, checked here as well so that a wrong value stops the
   # configuration instead of the build.
   if(DEFINED arg_LEVEL AND (arg_LEVEL LESS 1 OR arg_LEVEL GREATER 22))
@@ -330,6 +333,9 @@ function(korvel_add_onefile name)
   endif()
   if(DEFINED arg_SPLASH_TIMEOUT AND arg_SPLASH_TIMEOUT GREATER 3600)
     _korvel_onefile_fail(${name} "SPLASH_TIMEOUT takes 0 to 3600, not ${arg_SPLASH_TIMEOUT}")
+  endif()
+  if(DEFINED arg_SPLASH_DELAY AND arg_SPLASH_DELAY GREATER 60000)
+    _korvel_onefile_fail(${name} "SPLASH_DELAY takes 0 to 60000, not ${arg_SPLASH_DELAY}")
   endif()
 
   set(application ${CMAKE_CURRENT_BINARY_DIR}/${name}_application)

@@ -25,7 +25,9 @@
      0x0E40  4       korvel_window_flags: u32 LE, KORVEL_WINDOW_* bits; 0 shows no window
      0x0E44  4       korvel_splash_timeout: u32 LE, seconds the splash stays after the child
                      started; 0: until the application's window shows or the child ends
-     0x0E48  56      zero (window settings to come)
+     0x0E48  4       korvel_splash_delay: u32 LE, milliseconds from the start of the unpacking
+                     until the splash shows, if the start still shows nothing by then; 0: at once
+     0x0E4C  52      zero (window settings to come)
      0x0E80  352     zero
      0x0FE0  4       korvel_cache_flags: u32 LE, KORVEL_CACHE_* bits; 0 unpacks per run
      0x0FE4  12      zero
@@ -69,6 +71,7 @@
 #define KORVEL_WINDOW_SPLASH 0x1       /* a splash image while the parent unpacks */
 #define KORVEL_WINDOW_ERROR_DIALOG 0x2 /* a failure's message in a message box too */
 #define KORVEL_SPLASH_TIMEOUT_OFFSET 0x0E44
+#define KORVEL_SPLASH_DELAY_OFFSET 0x0E48
 /* The splash image, a PNG or BMP file as it was given, is the executable's resource of type
    RT_RCDATA with this id (language 0x0409). */
 #define KORVEL_SPLASH_RESOURCE_TYPE 10

@@ -18,6 +18,9 @@ extern "C" const unsigned int korvel_cache_flags;
 extern "C" const unsigned int korvel_window_flags;
 // Seconds the splash stays once the child has started; 0: until the child shows a window or ends.
 extern "C" const unsigned int korvel_splash_timeout;
+// Milliseconds from the start of the unpacking until the splash shows, if the start shows nothing
+// of the application by then; 0: at once.
+extern "C" const unsigned int korvel_splash_delay;
 // Where the main program's fixed arguments and variables lie (payload/main_command.h).
 extern "C" const unsigned char korvel_main_command[];
 // The payload stream's id (contract/payload_digest.h), which names the cache directory.

@@ -93,7 +93,7 @@ HANDLE create_entry_file(const wchar_t* entry_path) {
 }  // namespace
 
 bool run_entry_loop(bool stop_at_main_library, EntryObserver observe_entry) {
-  if (!stop_at_main_library) show_splash();  // only a parent unpacks
+  if (!stop_at_main_library) begin_splash();  // only a parent unpacks
   while (read_entry_name()) {
     stop_if_interrupted();
     pump_splash();

@@ -61,6 +61,11 @@ korvel_window_flags:  /* no splash, no dialog */
 korvel_splash_timeout:
     .long 0
 
+    .org section_start + KORVEL_SPLASH_DELAY_OFFSET
+    .globl korvel_splash_delay
+korvel_splash_delay:
+    .long 0
+
     .org section_start + KORVEL_CACHE_FLAGS_OFFSET
     .globl korvel_cache_flags
 korvel_cache_flags:  /* unpacked per run */

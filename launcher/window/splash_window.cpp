@@ -49,12 +49,13 @@ struct WindowFunctions {
 WindowFunctions g_window;
 
 bool g_splash_tried = false;
+ULONGLONG g_splash_due = 0;       // when a pending splash shows
 HANDLE g_splash_event = nullptr;  // set by the application to close the splash
 ULONGLONG g_last_pump = 0;
 ULONGLONG g_child_started = 0;
 DWORD g_child_process_id = 0;
 
-bool bind_window_functions() {
+bool bind_window_functions_once() {
   WindowFunctions& w = g_window;
   w.register_class = KORVEL_WINDOW_FUNCTION(user32, RegisterClassExW);
   w.create_window = KORVEL_WINDOW_FUNCTION(user32, CreateWindowExW);
@@ -106,6 +107,11 @@ bool bind_window_functions() {
     if (!function) return false;
   }
   return true;
+}
+
+bool bind_window_functions() {
+  static const bool bound = bind_window_functions_once();
+  return bound;
 }
 
 // The executable's file name without its extension: the window's title, which the taskbar and
@@ -186,6 +192,16 @@ void close_splash() {
   dispatch_messages();  // what the destruction sent
 }
 
+void show_splash_now() {
+  SplashBitmap image;
+  if (!bind_window_functions() || !decode_splash_image(&image)) return;
+  HWND window = create_splash_window(image);
+  if (!window) return;
+  g_splash_window.store(window);
+  dispatch_messages();
+  g_last_pump = GetTickCount64();
+}
+
 // Whether the child's process shows a visible top-level window.
 bool child_shows_window() {
   HWND window = g_window.find_window(/*hWndParent=*/nullptr, /*hWndChildAfter=*/nullptr, nullptr, nullptr);
@@ -223,19 +239,41 @@ void watch_splash(HANDLE child) {
   close_splash();
 }
 
+// The splash is pending and the child runs: waits for the child until the delay has passed, then
+// shows the splash unless the start no longer needs it.
+void wait_until_splash_due(HANDLE child) {
+  g_splash_pending = false;
+  const ULONGLONG now = GetTickCount64();
+  if (now < g_splash_due &&
+      WaitForSingleObject(child, static_cast<DWORD>(g_splash_due - now)) != WAIT_TIMEOUT)
+    return;  // the child ended first
+  if (g_splash_event && WaitForSingleObject(g_splash_event, 0) == WAIT_OBJECT_0) return;  // closed already
+  if (until_timeout() == 0 || !bind_window_functions() || child_shows_window()) return;
+  show_splash_now();
+}
+
 }  // namespace
 
-void show_splash() {
+bool g_splash_pending = false;
+
+void begin_splash() {
   if ((korvel_window_flags & KORVEL_WINDOW_SPLASH) == 0 || g_splash_tried) return;
   g_splash_tried = true;
-  SplashBitmap image;
-  if (!bind_window_functions() || !decode_splash_image(&image)) return;
-  HWND window = create_splash_window(image);
-  if (!window) return;
+  // Exported before the child starts, so that the application can close a splash that has yet
+  // to show, and it then never shows.
   create_close_event();
-  g_splash_window.store(window);
-  dispatch_messages();
-  g_last_pump = GetTickCount64();
+  if (korvel_splash_delay == 0) {
+    show_splash_now();
+    return;
+  }
+  g_splash_due = GetTickCount64() + korvel_splash_delay;
+  g_splash_pending = true;
+}
+
+void show_splash_when_due() {
+  if (GetTickCount64() < g_splash_due) return;
+  g_splash_pending = false;
+  show_splash_now();
 }
 
 void handle_splash_messages() {
@@ -246,12 +284,13 @@ void handle_splash_messages() {
 }
 
 void note_child_started(HANDLE child) {
-  if (!g_splash_window.load()) return;
+  if (!g_splash_window.load() && !g_splash_pending) return;
   g_child_started = GetTickCount64();
   g_child_process_id = GetProcessId(child);
 }
 
 void wait_for_child(HANDLE child) {
+  if (g_splash_pending) wait_until_splash_due(child);
   if (g_splash_window.load()) watch_splash(child);
   WaitForSingleObject(child, INFINITE);
 }

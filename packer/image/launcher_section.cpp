@@ -34,6 +34,7 @@ std::vector<unsigned char> encode_header_page(const SectionTexts& texts, const H
   store_u32(page.data() + KORVEL_CACHE_FLAGS_OFFSET, settings.cache_flags);
   store_u32(page.data() + KORVEL_WINDOW_FLAGS_OFFSET, settings.window_flags);
   store_u32(page.data() + KORVEL_SPLASH_TIMEOUT_OFFSET, settings.splash_timeout);
+  store_u32(page.data() + KORVEL_SPLASH_DELAY_OFFSET, settings.splash_delay);
   std::memcpy(page.data() + KORVEL_PAYLOAD_ID_OFFSET, block.payload_id.data(), kPayloadIdSize);
   put_text(page, KORVEL_DIRECTORY_SPEC_OFFSET, texts.directory_spec);
   put_text(page, KORVEL_VERSION_OFFSET, texts.version);
@@ -109,6 +110,7 @@ ReadResult<HeaderPage> decode_header_page(const unsigned char* page) {
   decoded->cache_flags = load_u32(page + KORVEL_CACHE_FLAGS_OFFSET);
   decoded->window_flags = load_u32(page + KORVEL_WINDOW_FLAGS_OFFSET);
   decoded->splash_timeout = load_u32(page + KORVEL_SPLASH_TIMEOUT_OFFSET);
+  decoded->splash_delay = load_u32(page + KORVEL_SPLASH_DELAY_OFFSET);
   std::memcpy(decoded->payload_id.data(), page + KORVEL_PAYLOAD_ID_OFFSET, kPayloadIdSize);
   const struct {
     const char* name;

@@ -35,6 +35,7 @@ inline constexpr SectionField kSectionFields[] = {
     {"korvel_failure_exit_code", KORVEL_FAILURE_EXIT_CODE_OFFSET},
     {"korvel_window_flags", KORVEL_WINDOW_FLAGS_OFFSET},
     {"korvel_splash_timeout", KORVEL_SPLASH_TIMEOUT_OFFSET},
+    {"korvel_splash_delay", KORVEL_SPLASH_DELAY_OFFSET},
     {"korvel_main_command", KORVEL_MAIN_COMMAND_OFFSET},
     {"korvel_cache_flags", KORVEL_CACHE_FLAGS_OFFSET},
     {"korvel_payload_id", KORVEL_PAYLOAD_ID_OFFSET},
@@ -67,6 +68,7 @@ struct HeaderSettings {
   uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_UNSET;
   uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
   uint32_t splash_timeout = 0;  // seconds
+  uint32_t splash_delay = 0;    // milliseconds
   MainCommand main_command;     // its record follows the block
 };
 
@@ -91,6 +93,7 @@ struct HeaderPage {
   uint32_t failure_exit_code = KORVEL_FAILURE_EXIT_CODE_DEFAULT;  // an unset field reads as its default
   uint32_t window_flags = 0;
   uint32_t splash_timeout = 0;
+  uint32_t splash_delay = 0;
   // The main command's fields; its texts are read from the record (decode_main_record).
   uint32_t argument_count = 0;
   uint32_t variable_count = 0;

@@ -16,6 +16,11 @@ inline constexpr uint32_t kMaxSplashSide = 2048;
 // --splash-timeout's default and largest value, in seconds.
 inline constexpr int kDefaultSplashTimeout = 10;
 inline constexpr int kMaxSplashTimeout = 3600;
+// --splash-delay's default and largest value, in milliseconds. A start that shows its window
+// within half a second does not look dead, and a splash that flashes up for a moment would only
+// cost it the system's first window.
+inline constexpr int kDefaultSplashDelay = 500;
+inline constexpr int kMaxSplashDelay = 60000;
 
 struct SplashFacts {
   const char* format = "";  // "PNG" or "BMP"

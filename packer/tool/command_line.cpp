@@ -173,6 +173,12 @@ const std::vector<OptionRow> kOptionRows = {
      "application started at the latest (default 10; 0: no\n"
      "limit)",
      {}, 0, kMaxSplashTimeout},
+    {"--splash-delay", "", OptionValue::number, kForExecutable,
+     [](PackOptions& o, const std::string& v) { o.splash_delay = number(v); }, "MILLISECONDS",
+     "with --splash: show it only once the start has\n"
+     "unpacked this long without a window of the\n"
+     "application (default 500; 0: at once)",
+     {}, 0, kMaxSplashDelay},
     {"--error-dialog", "", OptionValue::none, kForExecutable,
      [](PackOptions& o, const std::string&) { o.error_dialog = true; }, "",
      "a GUI executable also shows the launcher's failure\n"
@@ -397,6 +403,7 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   options.window_log_cap = kDefaultWindowLogCap;
   options.version = kDefaultVersion;
   options.splash_timeout = kDefaultSplashTimeout;
+  options.splash_delay = kDefaultSplashDelay;
   for (const OptionRow& row : kOptionRows) {
     if (!given.count(&row)) continue;
     for (const std::string& value : given[&row]) {
@@ -415,7 +422,9 @@ PackOptions parse_command_line(const std::vector<std::string>& arguments) {
   for (const char* cache_option : {"--cache-name", "--cache-verify"}) {
     if (is_given(cache_option) && !options.cache) fail_option_needs_cache(cache_option);
   }
-  if (is_given("--splash-timeout") && !is_given("--splash")) fail_option_needs_splash("--splash-timeout");
+  for (const char* splash_option : {"--splash-timeout", "--splash-delay"}) {
+    if (is_given(splash_option) && !is_given("--splash")) fail_option_needs_splash(splash_option);
+  }
   if (!is_given("--directory-spec"))
     options.directory_spec = options.cache ? kDefaultCacheSpec : kDefaultDirectorySpec;
   if (!is_given("--file-version")) options.file_version = options.version;

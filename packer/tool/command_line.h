@@ -62,6 +62,7 @@ struct PackOptions {
   std::string icon_path;
   std::string splash_path;  // --splash: empty for none
   int splash_timeout = 0;   // --splash-timeout, seconds
+  int splash_delay = 0;     // --splash-delay, milliseconds
   bool error_dialog = false;
   std::string company;
   std::string description;

@@ -114,6 +114,7 @@ void list_packed_executable(const std::string& path, bool json) {
   summary.failure_exit_code = block.page.failure_exit_code;
   summary.window_flags = block.page.window_flags;
   summary.splash_timeout = block.page.splash_timeout;
+  summary.splash_delay = block.page.splash_delay;
   summary.executable = read_executable_facts(block);
   summary.imports = imports.images();
   print_listing_start(json);

@@ -144,6 +144,9 @@ std::string text_end(const ListingSummary& s) {
   if (e.splash) {
     text += "splash: " + std::to_string(e.splash->width) + "x" + std::to_string(e.splash->height) + " " +
             e.splash->format + ", " + std::to_string(e.splash_bytes) + " bytes, " +
+            (s.splash_delay == 0 ? std::string("shown at once")
+                                 : "shown after " + std::to_string(s.splash_delay) + " ms of unpacking") +
+            ", " +
             (s.splash_timeout == 0
                  ? std::string("no time limit")
                  : "closed " + std::to_string(s.splash_timeout) + " s after the start at the latest") +
@@ -214,7 +217,8 @@ std::string json_end(const ListingSummary& s) {
             ", \"width\": " + std::to_string(e.splash->width) +
             ", \"height\": " + std::to_string(e.splash->height) +
             ", \"bytes\": " + std::to_string(e.splash_bytes) +
-            ", \"timeout\": " + std::to_string(s.splash_timeout) + "},\n";
+            ", \"timeout\": " + std::to_string(s.splash_timeout) +
+            ", \"delay_ms\": " + std::to_string(s.splash_delay) + "},\n";
   }
   if (s.window_flags & KORVEL_WINDOW_ERROR_DIALOG) text += "  \"error_dialog\": true,\n";
   text += "  \"icon_sizes\": [";

@@ -23,6 +23,7 @@ struct ListingSummary {
   uint32_t failure_exit_code = 0;
   uint32_t window_flags = 0;    // KORVEL_WINDOW_* bits
   uint32_t splash_timeout = 0;  // seconds
+  uint32_t splash_delay = 0;    // milliseconds
   ExecutableFacts executable;
   std::vector<ListedImage> imports;
 };

@@ -192,6 +192,7 @@ PackSummary pack_executable(const PackOptions& options, const CompressionSetting
       executable.file(),
       HeaderSettings{cache_flags(options), main_kind, options.failure_exit_code, window_flags(options),
                      options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_timeout),
+                     options.splash_path.empty() ? 0u : static_cast<uint32_t>(options.splash_delay),
                      std::move(main_command)});
   const PackSummary summary = summary_of(files, executable.file());
   executable.commit();

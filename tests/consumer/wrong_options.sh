@@ -68,9 +68,9 @@ for folder in "$work/project" "$work/project/vendor/bin"; do
   grep -qE -- "--dll-search=$folder( |$)" build/build.ninja || fail "no --dll-search=$folder in the pack command"
 done
 # The window options become korvel-pack's (the file is checked by the pack, not here).
-output=$(configure "app MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_TIMEOUT 3 ERROR_DIALOG" "$toolchain") ||
-  fail "a call with the window options failed: $output"
-for option in "--splash=$work/project/app/data.txt" --splash-timeout=3 --error-dialog; do
+output=$(configure "app MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_TIMEOUT 3 SPLASH_DELAY 200 ERROR_DIALOG" \
+  "$toolchain") || fail "a call with the window options failed: $output"
+for option in "--splash=$work/project/app/data.txt" --splash-timeout=3 --splash-delay=200 --error-dialog; do
   grep -qE -- "$option( |$)" build/build.ninja || fail "no $option in the pack command"
 done
 
@@ -98,6 +98,8 @@ cases=(
   "app MAIN_LIBRARY main_dll SPLASH gone.png|SPLASH '$p/gone.png' does not exist"
   "app MAIN_LIBRARY main_dll SPLASH_TIMEOUT 5|SPLASH_TIMEOUT needs SPLASH"
   "app MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_TIMEOUT 3601|SPLASH_TIMEOUT takes 0 to 3600, not 3601"
+  "app MAIN_LIBRARY main_dll SPLASH_DELAY 100|SPLASH_DELAY needs SPLASH"
+  "app MAIN_LIBRARY main_dll SPLASH app/data.txt SPLASH_DELAY 60001|SPLASH_DELAY takes 0 to 60000, not 60001"
   "app MAIN_LIBRARY main_dll MAIN_EXECUTABLE main_dll|give either MAIN_LIBRARY or MAIN_EXECUTABLE, not both"
   "app MAIN_EXECUTABLE missing|MAIN_EXECUTABLE 'missing' is not a target"
   "app MAIN_EXECUTABLE main_dll|MAIN_EXECUTABLE 'main_dll' is a SHARED_LIBRARY, not an executable (add_executable(main_dll ...))"

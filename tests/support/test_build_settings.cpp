@@ -9,6 +9,7 @@ extern "C" const unsigned int korvel_cache_flags = 0;
 extern "C" const unsigned korvel_failure_exit_code = 0;  // 2
 extern "C" const unsigned int korvel_window_flags = 0;
 extern "C" const unsigned int korvel_splash_timeout = 0;
+extern "C" const unsigned int korvel_splash_delay = 0;
 extern "C" const unsigned char korvel_main_command[24] = {};
 extern "C" const unsigned char korvel_payload_id[16] = {};
 extern "C" const unsigned char korvel_attached_data[] = {0};

@@ -28,6 +28,7 @@ WINESERVER = "/usr/lib/wine/wineserver"
 APP_COLOUR = (0x20, 0xC0, 0x40)  # fixtures/window_app.cpp's kWindowColour
 CACHE_NAME = "korvel_window_test"
 STEP_TIMEOUT = 60  # seconds for any one thing to show or go
+SPLASH_DELAY = 3.0  # seconds, the delayed variant's --splash-delay
 
 failures = []
 
@@ -194,6 +195,51 @@ def timeout_closes_splash(display, packed):
     run.finish()
 
 
+def watch_for(display, title, seconds):
+    """The windows titled `title` that were listed at any time in the next `seconds`."""
+    seen = set()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        seen |= set(display.windows(title))
+        time.sleep(0.05)
+    return seen
+
+
+def delayed_splash(display, packed):
+    """With a delay, a start whose application shows its window or closes the splash within it
+    never shows the splash; one that shows nothing gets it once the delay has passed."""
+    started = time.monotonic()
+    run = Run(display, packed["delayed"], "window")
+    run.tell("show")
+    check(wait_until(lambda: run.has("shown")), "the application did not show its window")
+    shown_after = time.monotonic() - started
+    seen = watch_for(display, "delayed", started + SPLASH_DELAY + 1.5 - time.monotonic())
+    if shown_after < SPLASH_DELAY - 0.5:  # else the machine was too slow for the case to tell
+        check(not seen, "the splash showed although the application's window showed %.1f s after the start, "
+                        "within the delay" % shown_after)
+    run.finish()
+
+    started = time.monotonic()
+    run = Run(display, packed["delayed"], "close-splash")
+    check(wait_until(lambda: run.has("closed")), "the application did not call korvel_close_splash()")
+    seen = watch_for(display, "delayed", started + SPLASH_DELAY + 1.5 - time.monotonic())
+    check(not seen, "the splash showed after the application had closed it before its delay")
+    run.finish()
+
+    started = time.monotonic()
+    run = Run(display, packed["delayed"], "quiet")
+    check(wait_until(lambda: display.windows("delayed")), "the splash did not show once its delay had passed")
+    shown_after = time.monotonic() - started
+    check(shown_after >= SPLASH_DELAY, "the splash showed %.2f s after the start, before its delay of %.1f s"
+          % (shown_after, SPLASH_DELAY))
+    windows = display.windows("delayed")
+    pixel = display.screenshot("splash_after_its_delay")
+    if windows:
+        left, top, _, _ = display.geometry(windows[0])
+        pattern_shows(pixel, left, top, "after its delay")
+    run.finish()
+
+
 def cached_start_shows_nothing(display, packed):
     """A cache-mode start shows the splash when it unpacks, and a reused start never."""
     cache = os.path.join(display.prefix, "drive_c", "users")
@@ -317,11 +363,13 @@ def pack_all(korvel_pack, library, missing_import, work):
     os.makedirs(packed_dir, exist_ok=True)
     main = os.path.basename(library)
     variants = {
-        "splash": (large, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0"]),
-        "close": (small, ["--splash", os.path.join(images, "pattern.bmp"), "--splash-timeout", "0"]),
-        "timeout": (small, ["--splash", os.path.join(images, "pattern_alpha.png"), "--splash-timeout", "1"]),
-        "cached": (small, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0", "--cache",
+        "splash": (large, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0", "--splash-delay", "0"]),
+        "close": (small, ["--splash", os.path.join(images, "pattern.bmp"), "--splash-timeout", "0", "--splash-delay", "0"]),
+        "timeout": (small, ["--splash", os.path.join(images, "pattern_alpha.png"), "--splash-timeout", "1", "--splash-delay", "0"]),
+        "cached": (small, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0", "--splash-delay", "0", "--cache",
                            "--cache-name", CACHE_NAME]),
+        "delayed": (small, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0",
+                            "--splash-delay", str(int(SPLASH_DELAY * 1000))]),
         "plain": (small, []),
         "dialog": (small, ["--error-dialog", "--directory-spec", "{PROGRAM_DIR}\\dialog_run"]),
         "nodialog": (small, ["--directory-spec", "{PROGRAM_DIR}\\nodialog_run"]),
@@ -338,7 +386,8 @@ def pack_all(korvel_pack, library, missing_import, work):
     packed["childfail"] = os.path.join(packed_dir, "childfail.exe")
     subprocess.run([korvel_pack, "--input", failing, "--main", os.path.basename(missing_import), "--output",
                     packed["childfail"], "--level", "1", "--quiet", "--allow-missing-dlls", "--error-dialog",
-                    "--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0"], check=True)
+                    "--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0", "--splash-delay", "0"],
+                   check=True)
     return packed
 
 
@@ -352,7 +401,7 @@ def main():
     packed = pack_all(korvel_pack, library, missing_import, work)
     display = Display(work, prefix_source)
     try:
-        for case in (splash_shows_and_goes, application_closes_splash, timeout_closes_splash,
+        for case in (splash_shows_and_goes, application_closes_splash, timeout_closes_splash, delayed_splash,
                      cached_start_shows_nothing, failure_dialog, child_failure_dialog):
             print("case: " + case.__name__, flush=True)
             case(display, packed)

@@ -38,8 +38,8 @@ struct OracleCase {
   std::string file_version, product_version;
   std::vector<std::pair<std::string, std::string>> strings;
   std::u16string directory_spec, version, file_version_text, product_version_text;
-  uint32_t failure_exit_code;                     // in the header page; 0 when not given
-  uint32_t window_flags = 0, splash_timeout = 0;  // the header page's
+  uint32_t failure_exit_code;                                       // in the header page; 0 when not given
+  uint32_t window_flags = 0, splash_timeout = 0, splash_delay = 0;  // the header page's
 };
 
 void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.title; }
@@ -81,6 +81,7 @@ TEST_P(SameAsLinker, ByteForByte) {
   oracle.failure_exit_code = c.failure_exit_code;
   oracle.window_flags = c.window_flags;
   oracle.splash_timeout = c.splash_timeout;
+  oracle.splash_delay = c.splash_delay;
   oracle.rc_text = "#pragma code_page(65001)\n1 24 \"manifest.xml\"\n" + c.icon +
                    version_rc(c.file_version, c.product_version, c.strings);
   const std::string linked = link_oracle(oracle, work);
@@ -153,7 +154,7 @@ const OracleCase kOracleCases[] = {
      0},
     // The image is resource data as windres stores a file's bytes.
     {"splash and failure dialog",
-     {"--splash", "{splash}", "--splash-timeout", "7", "--error-dialog"},
+     {"--splash", "{splash}", "--splash-timeout", "7", "--splash-delay", "1500", "--error-dialog"},
      false,
      {},
      "1 RCDATA \"splash.png\"\n",
@@ -169,7 +170,8 @@ const OracleCase kOracleCases[] = {
      u"1.0.0",
      0,
      KORVEL_WINDOW_SPLASH | KORVEL_WINDOW_ERROR_DIALOG,
-     7},
+     7,
+     1500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Oracle, SameAsLinker, testing::ValuesIn(kOracleCases), case_name<OracleCase>);

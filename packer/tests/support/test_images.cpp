@@ -169,6 +169,12 @@ std::string link_oracle(const OracleExecutable& input, const TestFolder& work) {
       "    .long " +
       std::to_string(input.splash_timeout) +
       "\n"
+      "    .org start + KORVEL_SPLASH_DELAY_OFFSET\n"
+      "    .globl korvel_splash_delay\n"
+      "korvel_splash_delay:\n"
+      "    .long " +
+      std::to_string(input.splash_delay) +
+      "\n"
       "    .org start + KORVEL_CACHE_FLAGS_OFFSET\n"
       "    .globl korvel_cache_flags\n"
       "korvel_cache_flags:\n"

@@ -41,6 +41,7 @@ struct OracleExecutable {
   uint32_t failure_exit_code = 0;  // KORVEL_FAILURE_EXIT_CODE_UNSET
   uint32_t window_flags = 0;
   uint32_t splash_timeout = 0;
+  uint32_t splash_delay = 0;
   std::string rc_text;  // the resource script; its files are looked up in the work folder
 };
 

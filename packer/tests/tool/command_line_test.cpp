@@ -43,11 +43,15 @@ TEST(CommandLine, Defaults) {
       "");
 }
 
-TEST(CommandLine, SplashTimeoutDefaultsTo10WithASplash) {
-  EXPECT_EQ(parse_command_line(minimal_and({"--splash", "s.png"})).splash_timeout, 10);
-  const PackOptions options = parse_command_line(minimal_and({"--splash", "s.png", "--splash-timeout", "0"}));
+TEST(CommandLine, SplashTimeoutDefaultsTo10AndDelayTo500WithASplash) {
+  const PackOptions defaults = parse_command_line(minimal_and({"--splash", "s.png"}));
+  EXPECT_EQ(defaults.splash_timeout, 10);
+  EXPECT_EQ(defaults.splash_delay, 500);
+  const PackOptions options =
+      parse_command_line(minimal_and({"--splash", "s.png", "--splash-timeout", "0", "--splash-delay", "0"}));
   EXPECT_EQ(options.splash_path, "s.png");
   EXPECT_EQ(options.splash_timeout, 0);
+  EXPECT_EQ(options.splash_delay, 0);
   EXPECT_FALSE(options.error_dialog);
   EXPECT_TRUE(parse_command_line(minimal_and({"--error-dialog"})).error_dialog);
 }
@@ -236,6 +240,9 @@ TEST(CommandLine, UsageErrors) {
       {minimal_and({"--splash-timeout", "5"}), "option --splash-timeout needs --splash"},
       {minimal_and({"--splash", "s.png", "--splash-timeout", "3601"}),
        "option --splash-timeout takes a whole number from 0 to 3600, not '3601'"},
+      {minimal_and({"--splash-delay", "100"}), "option --splash-delay needs --splash"},
+      {minimal_and({"--splash", "s.png", "--splash-delay", "60001"}),
+       "option --splash-delay takes a whole number from 0 to 60000, not '60001'"},
       {minimal_and({"--splash="}), "option --splash needs a non-empty value"},
       {{"--input", "i", "--main", "m", "--block-output", "b", "--error-dialog"},
        "option --error-dialog does not go with --block-output"},

@@ -188,25 +188,27 @@ TEST_F(Inspect, ListShowsWhatTheImageSays) {
 TEST_F(Inspect, ListShowsTheSplashAndTheDialog) {
   const std::string splash = work.write("splash.png", png_icon_image(40, 0xFF102030));
   const std::string packed_path = work.path("splash.exe");
-  const ProgramRun packed = korvel_pack({"--input", input.path(), "--main", "main.dll", "--output",
-                                         packed_path, "--templates", template_folder(), "--level", "1",
-                                         "--splash", splash, "--splash-timeout", "7", "--error-dialog"});
+  const ProgramRun packed =
+      korvel_pack({"--input", input.path(), "--main", "main.dll", "--output", packed_path, "--templates",
+                   template_folder(), "--level", "1", "--splash", splash, "--splash-timeout", "7",
+                   "--splash-delay", "250", "--error-dialog"});
   ASSERT_EQ(packed.exit_code, 0) << packed.output;
   const ProgramRun listed = korvel_pack({"--list", packed_path});
   ASSERT_EQ(listed.exit_code, 0) << listed.output;
   const std::string size = std::to_string(png_icon_image(40, 0xFF102030).size());
-  EXPECT_NE(listed.output.find("icon: none\n"
-                               "splash: 40x40 PNG, " +
-                               size +
-                               " bytes, closed 7 s after the start at the latest\n"
-                               "error dialog: on\n"
-                               "imports"),
-            std::string::npos)
+  EXPECT_NE(
+      listed.output.find("icon: none\n"
+                         "splash: 40x40 PNG, " +
+                         size +
+                         " bytes, shown after 250 ms of unpacking, closed 7 s after the start at the latest\n"
+                         "error dialog: on\n"
+                         "imports"),
+      std::string::npos)
       << listed.output;
   const ProgramRun json = korvel_pack({"--list", packed_path, "--json"});
   EXPECT_NE(
       json.output.find("  \"splash\": {\"format\": \"PNG\", \"width\": 40, \"height\": 40, \"bytes\": " +
-                       size + ", \"timeout\": 7},\n  \"error_dialog\": true,\n"),
+                       size + ", \"timeout\": 7, \"delay_ms\": 250},\n  \"error_dialog\": true,\n"),
       std::string::npos)
       << json.output;
 
