@@ -215,20 +215,22 @@ def delayed_splash(display, packed):
     shown_after = time.monotonic() - started
     seen = watch_for(display, "delayed", started + SPLASH_DELAY + 1.5 - time.monotonic())
     if shown_after < SPLASH_DELAY - 0.5:  # else the machine was too slow for the case to tell
-        check(not seen, "the splash showed although the application's window showed %.1f s after the start, "
-                        "within the delay" % shown_after)
+        check(not seen and not run.has("splash-seen"), "the splash showed although the application's window "
+                                                       "showed %.1f s after the start, within the delay" % shown_after)
     run.finish()
 
     started = time.monotonic()
     run = Run(display, packed["delayed"], "close-splash")
     check(wait_until(lambda: run.has("closed")), "the application did not call korvel_close_splash()")
     seen = watch_for(display, "delayed", started + SPLASH_DELAY + 1.5 - time.monotonic())
-    check(not seen, "the splash showed after the application had closed it before its delay")
+    check(not seen and not run.has("splash-seen"),
+          "the splash showed after the application had closed it before its delay")
     run.finish()
 
     started = time.monotonic()
     run = Run(display, packed["delayed"], "quiet")
     check(wait_until(lambda: display.windows("delayed")), "the splash did not show once its delay had passed")
+    check(wait_until(lambda: run.has("splash-seen"), timeout=5), "the application did not see the splash")
     shown_after = time.monotonic() - started
     check(shown_after >= SPLASH_DELAY, "the splash showed %.2f s after the start, before its delay of %.1f s"
           % (shown_after, SPLASH_DELAY))
