@@ -13,6 +13,7 @@ wine prefix, copied once into WORK_DIR/prefix; the screenshots go to WORK_DIR/ar
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -242,6 +243,21 @@ def delayed_splash(display, packed):
     run.finish()
 
 
+def control_event_hides_splash(display, packed):
+    """Ctrl+C, as wine delivers it to a console process (SIGINT), while the splash shows and the
+    child runs: the console control handler hides the splash at once, while the launcher still
+    gives the child its grace time, and the run then ends."""
+    run = Run(display, packed["consolesplash"], "quiet")
+    check(wait_until(lambda: run.has("started")), "the application did not start")
+    check(wait_until(lambda: display.windows("consolesplash")), "the console executable showed no splash")
+    run.process.send_signal(signal.SIGINT)
+    check(wait_until(lambda: not display.windows("consolesplash"), timeout=2),
+          "the splash stayed after the control event")
+    check(run.process.poll() is None, "the launcher ended before the child's grace time; the handler did not run")
+    ended(run.process)
+    run.tell("release")
+
+
 def cached_start_shows_nothing(display, packed):
     """A cache-mode start shows the splash when it unpacks, and a reused start never."""
     cache = os.path.join(display.prefix, "drive_c", "users")
@@ -372,6 +388,8 @@ def pack_all(korvel_pack, library, missing_import, work):
                            "--cache-name", CACHE_NAME]),
         "delayed": (small, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0",
                             "--splash-delay", str(int(SPLASH_DELAY * 1000))]),
+        "consolesplash": (small, ["--splash", os.path.join(images, "pattern.png"), "--splash-timeout", "0",
+                                  "--splash-delay", "0", "--console"]),
         "plain": (small, []),
         "dialog": (small, ["--error-dialog", "--directory-spec", "{PROGRAM_DIR}\\dialog_run"]),
         "nodialog": (small, ["--directory-spec", "{PROGRAM_DIR}\\nodialog_run"]),
@@ -404,7 +422,7 @@ def main():
     display = Display(work, prefix_source)
     try:
         for case in (splash_shows_and_goes, application_closes_splash, timeout_closes_splash, delayed_splash,
-                     cached_start_shows_nothing, failure_dialog, child_failure_dialog):
+                     control_event_hides_splash, cached_start_shows_nothing, failure_dialog, child_failure_dialog):
             print("case: " + case.__name__, flush=True)
             case(display, packed)
         print("case: no_splash_no_window", flush=True)
