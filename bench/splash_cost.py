@@ -23,16 +23,18 @@ SPLASH_IMAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "d
 
 
 class VirtualDisplay:
-    """An Xvfb of the bench's own, named in DISPLAY while it runs."""
+    """An Xvfb of the bench's own, named in DISPLAY while it runs, with wine's desktop process on."""
 
     def __enter__(self):
         self.server, display = start_virtual_display(1280, 800)
-        self.previous = os.environ.get("DISPLAY")
+        self.previous = {name: os.environ.get(name, "") for name in ("DISPLAY", "WINEDLLOVERRIDES")}
         os.environ["DISPLAY"] = display
+        # The desktop process, which the display-less settings disable, draws the windows here.
+        os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
         return self
 
     def __exit__(self, *_):
-        os.environ["DISPLAY"] = self.previous or ""
+        os.environ.update(self.previous)
         self.server.terminate()
         self.server.wait()
 
