@@ -164,9 +164,10 @@ const std::vector<OptionRow> kOptionRows = {
      "the executable's icon"},
     {"--splash", "", OptionValue::nonempty, kForExecutable,
      [](PackOptions& o, const std::string& v) { o.splash_path = v; }, "IMAGE",
-     "a PNG or BMP of at most 2048x2048 pixels, shown from\n"
-     "when a start unpacks until the application shows a\n"
-     "window, calls korvel_close_splash() or ends"},
+     "a PNG or BMP of at most 2048x2048 pixels, shown\n"
+     "while a slow start unpacks (--splash-delay) until the\n"
+     "application shows a window, calls\n"
+     "korvel_close_splash() or ends"},
     {"--splash-timeout", "", OptionValue::number, kForExecutable,
      [](PackOptions& o, const std::string& v) { o.splash_timeout = number(v); }, "SECONDS",
      "with --splash: close it this long after the\n"
@@ -174,7 +175,7 @@ const std::vector<OptionRow> kOptionRows = {
      "limit)",
      {}, 0, kMaxSplashTimeout},
     {"--splash-delay", "", OptionValue::number, kForExecutable,
-     [](PackOptions& o, const std::string& v) { o.splash_delay = number(v); }, "MILLISECONDS",
+     [](PackOptions& o, const std::string& v) { o.splash_delay = number(v); }, "MS",
      "with --splash: show it only once the start has\n"
      "unpacked this long without a window of the\n"
      "application (default 500; 0: at once)",
