@@ -374,12 +374,17 @@ def sweep_only(layout, settings):
                           functools.partial(clear_left_target_directories, layout))
     raw = {"whole_runs": {k: v.times for k, v in swept.items()}, "failed_runs": {k: v.failed_runs for k, v in swept.items()},
            "load": {"start": load_at_start, "end": os.getloadavg()}}
-    with open(os.path.join(layout.results, "sweep.json"), "w") as raw_file:
+    keep_and_show(layout, "sweep.json", raw, sweep_cost.summary_lines(raw["whole_runs"], raw["failed_runs"]))
+    log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end; sweep bench took {(time.perf_counter() - started) / 60:.1f} min")
+
+
+def keep_and_show(layout, file_name, raw, lines):
+    """Keeps the raw figures in the results folder as FILE_NAME and logs their summary lines."""
+    with open(os.path.join(layout.results, file_name), "w") as raw_file:
         json.dump(raw, raw_file, indent=1)
     log("")
-    for line in sweep_cost.summary_lines(raw["whole_runs"], raw["failed_runs"]):
+    for line in lines:
         log(line)
-    log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end; sweep bench took {(time.perf_counter() - started) / 60:.1f} min")
 
 
 def cache_only(layout, settings):
@@ -410,11 +415,7 @@ def cache_rounds(layout, apps, exes, settings, load_at_start):
     raw = cache_cost.measure(layout, apps, exes, settings.cache_rounds, settings.measured_runs, windows_path, log,
                              functools.partial(clear_left_target_directories, layout))
     raw["load"] = {"start": load_at_start, "end": os.getloadavg()}
-    with open(os.path.join(layout.results, "cache.json"), "w") as raw_file:
-        json.dump(raw, raw_file, indent=1)
-    log("")
-    for line in cache_cost.summary_lines(raw):
-        log(line)
+    keep_and_show(layout, "cache.json", raw, cache_cost.summary_lines(raw))
     log(f"load average {load_at_start[0]:.1f} at the start, {os.getloadavg()[0]:.1f} at the end")
     return raw
 
@@ -424,11 +425,7 @@ def interpreter_rounds(layout, settings):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     raw = interpreter_cost.measure(layout, root, settings.cache_rounds, windows_path, log,
                                    functools.partial(clear_left_target_directories, layout))
-    with open(os.path.join(layout.results, "interpreter.json"), "w") as raw_file:
-        json.dump(raw, raw_file, indent=1)
-    log("")
-    for line in interpreter_cost.summary_lines(raw):
-        log(line)
+    keep_and_show(layout, "interpreter.json", raw, interpreter_cost.summary_lines(raw))
     return raw
 
 
@@ -450,11 +447,7 @@ def splash_rounds(layout, reference, per_run_exe, settings):
     log(f"Splash image: {settings.cache_rounds} interleaved rounds")
     raw = splash_cost.measure(layout, reference, per_run_exe, settings.cache_rounds, log,
                               functools.partial(clear_left_target_directories, layout))
-    with open(os.path.join(layout.results, "splash.json"), "w") as raw_file:
-        json.dump(raw, raw_file, indent=1)
-    log("")
-    for line in splash_cost.summary_lines(raw):
-        log(line)
+    keep_and_show(layout, "splash.json", raw, splash_cost.summary_lines(raw))
     return raw
 
 

@@ -17,7 +17,7 @@ import reference_app
 import timing
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-from virtual_display import start_virtual_display  # noqa: E402
+from virtual_display import WINE_OVERRIDES_ON_A_DISPLAY, start_virtual_display  # noqa: E402
 
 SPLASH_IMAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "splash.png")
 
@@ -29,8 +29,7 @@ class VirtualDisplay:
         self.server, display = start_virtual_display(1280, 800)
         self.previous = {name: os.environ.get(name, "") for name in ("DISPLAY", "WINEDLLOVERRIDES")}
         os.environ["DISPLAY"] = display
-        # The desktop process, which the display-less settings disable, draws the windows here.
-        os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        os.environ["WINEDLLOVERRIDES"] = WINE_OVERRIDES_ON_A_DISPLAY
         return self
 
     def __exit__(self, *_):

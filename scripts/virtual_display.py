@@ -6,6 +6,10 @@ tests (tests/window/) and the splash image's bench row (bench/splash_cost.py).
 import os
 import subprocess
 
+# WINEDLLOVERRIDES for wine on a display: scripts/wine-env.sh's without its display-less
+# setting, so that wine's desktop process (explorer.exe) runs and draws the windows.
+WINE_OVERRIDES_ON_A_DISPLAY = "mscoree,mshtml="
+
 
 def start_virtual_display(width, height):
     """Starts Xvfb with a 24-bit screen of width x height on the first free display; returns the

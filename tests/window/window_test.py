@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import make_images  # noqa: E402
-from virtual_display import start_virtual_display  # noqa: E402
+from virtual_display import WINE_OVERRIDES_ON_A_DISPLAY, start_virtual_display  # noqa: E402
 
 SCREEN = (1024, 768)
 WINE = "/usr/lib/wine/wine64"
@@ -66,7 +66,7 @@ class Display:
             if os.path.exists(os.path.join(self.prefix, ".korvel-server")):
                 os.remove(os.path.join(self.prefix, ".korvel-server"))
         self.xvfb, display = start_virtual_display(*SCREEN)
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=WINE_OVERRIDES_ON_A_DISPLAY,
                         DISPLAY=display, LC_ALL="C.UTF-8")
         subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
         subprocess.run([WINE, "wineboot"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
